@@ -1,0 +1,147 @@
+// Unit Hebdora: the week-calendar control THebdora, its records and tables.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "vcl50/Classes.h"
+#include "vcl50/Controls.h"
+#include "vcl50/Graphics.h"
+#include "vcl50/SysUtils.h"
+#include "vcl50/System.h"
+
+namespace hebdora {
+
+using vcl::Integer;
+using vcl::String;
+using vcl::TColor;
+using vcl::TDateTime;
+using vcl::TNotifyEvent;
+using vcl::TObject;
+
+// One appointment. A new record has every text empty and both extents 0.
+class TApptTimes : public TObject {
+ public:
+  String sStart;      // start time text on the 24-hour clock, such as 9:00
+  String sEnd;        // end time text
+  String sText;       // the text shown in the box under the time range
+  String sUser;       // whose appointment; selects the colour, matched by ShowUser
+  Integer iTop = 0;   // top of the box as last drawn, in the control's pixels
+  Integer iBottom = 0;  // first row below the box as last drawn
+  String sMisc;       // the host's own text, handed to OnOverAppt
+};
+
+// The colour of one user.
+class TUserColor : public TObject {
+ public:
+  TColor Color = 0;
+};
+
+using TOverApptEvent = std::function<void(TObject* Sender, Integer& x, Integer& y, String sMisc)>;
+
+// The 24 whole-hour texts "00:00" ... "23:00".
+extern std::array<String, 24> aTimes;
+// The day names "Sun" ... "Sat", by day index.
+extern std::array<String, 7> sdays;
+// The seven dates shown by the last paint of any control, by column.
+extern std::array<TDateTime, 7> tDays;
+
+constexpr const char* HintAppointments = "Appointments Today!";
+constexpr const char* HintOpen = "Open All Day!";
+
+class THebdora : public vcl::TPaintBox {
+ public:
+  explicit THebdora(vcl::TComponent* AOwner);
+  ~THebdora() override;
+
+  // ---- Published methods ----------------------------------------------------
+  // Adds an appointment for day iDay (0 = Sunday ... 6 = Saturday) and paints;
+  // any other day is ignored. A paint error passes to the caller, the
+  // appointment stays.
+  void SetTime(Integer iDay, const String& sStart, const String& sEnd, const String& sText,
+               const String& sUser, const String& sMisc);
+  // Releases every appointment and paints (not during destruction).
+  void ClearTimes();
+  // Adds a user colour; the first entry of a name (ignoring case) wins. No paint.
+  void SetUserColor(const String& sUser, TColor Color);
+  // The date and time, on the quarter-hour grid, at vertical position Y of the
+  // day under the pointer's last move.
+  TDateTime MousetoDateTime(Integer X, Integer Y);
+
+  // ---- Published properties -------------------------------------------------
+  TColor ApptColor() const noexcept { return FApptColor; }
+  void SetApptColor(TColor Value);  // a different value asks for a deferred repaint
+  bool ShowAllUsers() const noexcept { return FShowAllUsers; }
+  void SetShowAll(bool Value);      // stores, then paints, on every call
+  const String& ShowUser() const noexcept { return FShowUser; }
+  void SetUser(const String& Value);  // stores, then paints, on every call
+  // The control's own list, not a copy.
+  vcl::TStringList* Times() noexcept { return &FTimes; }
+  const vcl::TStringList* Times() const noexcept { return &FTimes; }
+  // Takes the entries of Value (same texts, shared records); no paint.
+  // Assigning the control's own list changes nothing; nullptr empties the list.
+  void SetTimes(const vcl::TStringList* Value);
+  const String& DayStart() const noexcept { return FDayStart; }
+  void SetDayStart(const String& Value) { FDayStart = Value; }
+  const String& DayEnd() const noexcept { return FDayEnd; }
+  void SetDayEnd(const String& Value) { FDayEnd = Value; }
+  TDateTime WeekDate() const noexcept { return FWeekDate; }
+  void SetWeekDate(TDateTime Value);
+  TDateTime DayDate() const noexcept { return FDayDate; }
+
+  const TNotifyEvent& OnPaint() const noexcept { return FOnPaint; }
+  void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
+  const TOverApptEvent& OnOverAppt() const noexcept { return FOnOverAppt; }
+  void SetOnOverAppt(TOverApptEvent Value) { FOnOverAppt = std::move(Value); }
+  const TNotifyEvent& OnOffAppt() const noexcept { return FOnOffAppt; }
+  void SetOnOffAppt(TNotifyEvent Value) { FOnOffAppt = std::move(Value); }
+
+  // ---- Field and clock texts (depend on their arguments alone) --------------
+  static Integer GetValueCount(const String& Text, const String& Delim);
+  static String GetValue(const String& Text, const String& Delim, Integer N);
+  static String ConvTime(const String& S);
+
+  // The user-colour list (name, TUserColor).
+  const vcl::TStringList& UserColors() const noexcept { return FUserColors; }
+  // The dates this control showed at its last completed column layout.
+  const std::array<TDateTime, 7>& PaintedDays() const noexcept { return FPaintedDays; }
+  // The off-screen bitmap every paint draws into.
+  vcl::TBitmap& Buffer() noexcept { return FBuffer; }
+  bool InAppt() const noexcept { return FInAppt; }
+
+ protected:
+  void Paint() override;
+  void WMMouseMove(vcl::TWMMouse& Message) override;
+  virtual void DoOverAppt(Integer x, Integer y, String sMisc);
+  virtual void DoOffAppt();
+  void DrawTimes(Integer iSpan, Integer iLeft, vcl::TCanvas& Canvas);
+  Integer Apptidx(Integer x, Integer y, Integer iDay);
+
+ private:
+  void PaintAppointments(vcl::TCanvas& Canvas, Integer c, vcl::TDateTime s, Integer iSpan);
+
+  TNotifyEvent FOnOffAppt;
+  TOverApptEvent FOnOverAppt;
+  TNotifyEvent FOnPaint;
+  vcl::TStringList FTimes;
+  String FDayStart;
+  String FDayEnd;
+  TColor FApptColor = 0;
+  vcl::TStringList FUserColors;
+  bool FShowAllUsers = false;
+  String FShowUser;
+  vcl::TBitmap FBuffer;
+  TDateTime FWeekDate = 0.0;
+  TDateTime FDayDate = 0.0;
+  bool FDestroying = false;
+  bool FInAppt = false;
+  // Per-control copy of the dates written to tDays, so DayDate never comes
+  // from another control's week.
+  std::array<TDateTime, 7> FPaintedDays{};
+};
+
+// Puts THebdora on the palette page "Hebdora".
+void Register();
+
+}  // namespace hebdora

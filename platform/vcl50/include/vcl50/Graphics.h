@@ -1,0 +1,211 @@
+// Colours, font, brush and pen, the canvas contract, bitmaps and the pluggable
+// graphics driver.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "vcl50/Classes.h"
+
+namespace vcl {
+
+// 0x00BBGGRR for plain colours; values with the top bit set are system
+// colours that the graphics driver resolves.
+using TColor = std::uint32_t;
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+
+constexpr TColor clSystemColor = 0x80000000u;
+constexpr TColor clScrollBar = 0x80000000u;
+constexpr TColor clBackground = 0x80000001u;
+constexpr TColor clMenu = 0x80000004u;
+constexpr TColor clWindow = 0x80000005u;
+constexpr TColor clWindowFrame = 0x80000006u;
+constexpr TColor clMenuText = 0x80000007u;
+constexpr TColor clWindowText = 0x80000008u;
+constexpr TColor clHighlight = 0x8000000Du;
+constexpr TColor clHighlightText = 0x8000000Eu;
+constexpr TColor clBtnFace = 0x8000000Fu;
+constexpr TColor clBtnShadow = 0x80000010u;
+constexpr TColor clGrayText = 0x80000011u;
+constexpr TColor clBtnText = 0x80000012u;
+constexpr TColor clInfoText = 0x80000017u;
+constexpr TColor clInfoBk = 0x80000018u;
+
+constexpr bool IsSystemColor(TColor c) noexcept { return (c & clSystemColor) != 0; }
+
+struct TPoint {
+  Integer X = 0;
+  Integer Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// Covers Left..Right-1 and Top..Bottom-1.
+struct TRect {
+  Integer Left = 0;
+  Integer Top = 0;
+  Integer Right = 0;
+  Integer Bottom = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+constexpr TRect Rect(Integer left, Integer top, Integer right, Integer bottom) noexcept {
+  return TRect{left, top, right, bottom};
+}
+
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = std::uint8_t;
+
+class TFont : public TObject {
+ public:
+  String Name = "DejaVu Sans";
+  Integer Size = 8;  // points
+  TColor Color = clWindowText;
+  TFontStyles Style = 0;
+
+  void Assign(const TFont& source) { *this = source; }
+  friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
+class TBrush : public TObject {
+ public:
+  TColor Color = clWhite;
+  TBrushStyle Style = TBrushStyle::bsSolid;
+
+  void Assign(const TBrush& source) { *this = source; }
+  friend bool operator==(const TBrush&, const TBrush&) = default;
+};
+
+enum class TPenStyle : std::uint8_t { psSolid, psDash, psDot, psClear };
+enum class TPenMode : std::uint8_t { pmCopy, pmNot, pmXor };
+class TPen : public TObject {
+ public:
+  TColor Color = clBlack;
+  TPenStyle Style = TPenStyle::psSolid;
+  Integer Width = 1;
+  TPenMode Mode = TPenMode::pmCopy;
+
+  void Assign(const TPen& source) { *this = source; }
+  friend bool operator==(const TPen&, const TPen&) = default;
+};
+
+class TCanvas;
+
+// What a drawing surface does. A canvas forwards each primitive, with itself
+// for its current font, brush and pen, to its device. Drivers implement it:
+// the Qt driver on a QImage, the recording device of the tests.
+class TCanvasDevice {
+ public:
+  virtual ~TCanvasDevice();
+  // Outline with the pen, fill with the brush; covers x1..x2-1, y1..y2-1.
+  virtual void Rectangle(const TCanvas& canvas, Integer x1, Integer y1, Integer x2, Integer y2) = 0;
+  // Text in the canvas font, top-left of its cell at (x, y), on a background of
+  // the brush colour when the brush is solid.
+  virtual void TextOut(const TCanvas& canvas, Integer x, Integer y, const String& text) = 0;
+  // Fills rect with the brush (unless clear) and draws text at (x, y) clipped to rect.
+  virtual void TextRect(const TCanvas& canvas, const TRect& rect, Integer x, Integer y,
+                        const String& text) = 0;
+  // A line in the pen from `from` to `to`, the end point itself not drawn.
+  virtual void Line(const TCanvas& canvas, TPoint from, TPoint to) = 0;
+  // Copies w x h pixels from (sx, sy) of source to (x, y) of this device unchanged.
+  virtual void CopyRect(Integer x, Integer y, Integer w, Integer h, TCanvasDevice& source,
+                        Integer sx, Integer sy) = 0;
+  // Resizes an off-screen surface; the contents need not survive. Screens ignore it.
+  virtual void SetSize(Integer width, Integer height);
+};
+
+class TCanvas : public TObject {
+ public:
+  TCanvas() = default;
+  explicit TCanvas(TCanvasDevice* device) : FDevice(device) {}
+
+  TFont& Font() noexcept { return FFont; }
+  const TFont& Font() const noexcept { return FFont; }
+  TBrush& Brush() noexcept { return FBrush; }
+  const TBrush& Brush() const noexcept { return FBrush; }
+  TPen& Pen() noexcept { return FPen; }
+  const TPen& Pen() const noexcept { return FPen; }
+  TPoint PenPos() const noexcept { return FPenPos; }
+
+  void SetFont(const TFont& font) { FFont.Assign(font); }
+  void SetBrush(const TBrush& brush) { FBrush.Assign(brush); }
+  void SetPen(const TPen& pen) { FPen.Assign(pen); }
+
+  void Rectangle(Integer x1, Integer y1, Integer x2, Integer y2);
+  void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+  void TextOut(Integer x, Integer y, const String& text);
+  void TextRect(const TRect& rect, Integer x, Integer y, const String& text);
+  void MoveTo(Integer x, Integer y) noexcept { FPenPos = {x, y}; }
+  void LineTo(Integer x, Integer y);
+
+  // The surface behind the canvas (the platform's device context); may be null,
+  // in which case drawing goes nowhere.
+  TCanvasDevice* Handle() const noexcept { return FDevice; }
+  void SetHandle(TCanvasDevice* device) noexcept { FDevice = device; }
+
+ private:
+  TFont FFont;
+  TBrush FBrush;
+  TPen FPen;
+  TPoint FPenPos;
+  TCanvasDevice* FDevice = nullptr;
+};
+
+constexpr Cardinal SRCCOPY = 0x00CC0020;
+// Copies a block of pixels between the surfaces of two canvases. Only SRCCOPY
+// is supported; with a missing surface on either side it does nothing.
+void BitBlt(TCanvas& dest, Integer x, Integer y, Integer width, Integer height, TCanvas& source,
+            Integer xSrc, Integer ySrc, Cardinal rop);
+
+// The installed graphics driver makes the surfaces of bitmaps.
+class TGraphicsDriver {
+ public:
+  virtual ~TGraphicsDriver();
+  virtual std::unique_ptr<TCanvasDevice> CreateBitmapDevice() = 0;
+};
+
+// Installs driver for bitmaps created from now on; returns the one before.
+// With no driver (the default) bitmaps have no surface.
+std::shared_ptr<TGraphicsDriver> SetGraphicsDriver(std::shared_ptr<TGraphicsDriver> driver);
+std::shared_ptr<TGraphicsDriver> GraphicsDriver();
+
+// An off-screen bitmap whose surface comes from the driver installed when it
+// was created. Width and height are never negative.
+class TBitmap : public TObject {
+ public:
+  TBitmap();
+  ~TBitmap() override;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  Integer Width() const noexcept { return FWidth; }
+  Integer Height() const noexcept { return FHeight; }
+  void SetWidth(Integer value);
+  void SetHeight(Integer value);
+  TCanvas& Canvas() noexcept { return FCanvas; }
+  TCanvasDevice* Device() const noexcept { return FDevice.get(); }
+
+ private:
+  std::shared_ptr<TGraphicsDriver> FDriver;  // keeps the driver alive as long as its surface
+  std::unique_ptr<TCanvasDevice> FDevice;
+  TCanvas FCanvas;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+};
+
+}  // namespace vcl

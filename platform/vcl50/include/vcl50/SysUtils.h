@@ -1,0 +1,80 @@
+// Exceptions and the run-time routines of the class-library layer.
+#pragma once
+
+#include <exception>
+
+#include "vcl50/System.h"
+
+namespace vcl {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(String message);
+  const String& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+ private:
+  String FMessage;
+};
+
+class EConvertError : public Exception { using Exception::Exception; };
+class EListError : public Exception { using Exception::Exception; };
+class EIntError : public Exception { using Exception::Exception; };
+class EDivByZero : public EIntError { using EIntError::EIntError; };
+class EMathError : public Exception { using Exception::Exception; };
+class EZeroDivide : public EMathError { using EMathError::EMathError; };
+class EInvalidOp : public EMathError { using EMathError::EMathError; };
+class EOverflow : public EMathError { using EMathError::EMathError; };
+
+// ---- Integers ---------------------------------------------------------------
+// Optional sign and decimal digits (leading zeros allowed) within the 32-bit
+// range; anything else, the empty text included, raises EConvertError
+// "'<text>' is not a valid integer value".
+Integer StrToInt(const String& text);
+String IntToStr(Int64 value);
+
+// ---- Dates and times --------------------------------------------------------
+// The short date format: tokens d, dd, m, mm, yyyy and literal separators.
+// Default "m/d/yyyy". SetShortDateFormat raises EConvertError for a format
+// without exactly one day, one month and one year token.
+const String& ShortDateFormat();
+void SetShortDateFormat(const String& format);
+
+// Date text of the date part of value (its integral part truncated toward zero).
+// Raises EConvertError for a date outside the years 1 to 9999 and EInvalidOp
+// for NaN or infinities.
+String DateToStr(TDateTime value);
+// Reads a date in the short date format (blanks around allowed) and gives the
+// whole-day value; raises EConvertError "'<text>' is not a valid date".
+TDateTime StrToDate(const String& text);
+// Reads an optional date in the short date format, then an optional time
+// H:M[:S[.ZZZ]] (hour 0-23, minute and second 0-59, at most three digits of
+// milliseconds), blanks around allowed; at least one of the two must be there.
+// A text with no date gives a value below 1. The time of day is
+// (h*3600000 + m*60000 + s*1000 + ms) / 86400000, computed in extended precision.
+// For a date before 1899-12-30 the time is subtracted, as TDateTime stores it.
+// Raises EConvertError "'<text>' is not a valid time" (no date part) or
+// "'<text>' is not a valid date and time".
+TDateTime StrToDateTime(const String& text);
+
+// 1 = Sunday ... 7 = Saturday, of the date part of value.
+Word DayOfWeek(TDateTime value);
+// The time of day of value (the magnitude of its fraction), rounded to the millisecond.
+void DecodeTime(TDateTime value, Word& hour, Word& min, Word& sec, Word& msec);
+TDateTime EncodeDate(Word year, Word month, Word day);  // EConvertError when invalid
+void DecodeDate(TDateTime value, Word& year, Word& month, Word& day);
+TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);  // EConvertError when invalid
+// The current local date and time.
+TDateTime Now();
+
+// ---- Text -------------------------------------------------------------------
+// 1-based byte position of the first occurrence of sub in s; 0 when absent or sub is empty.
+Integer Pos(const String& sub, const String& s);
+// Bytes from 1-based index, count bytes; clamps like the platform's Copy.
+String Copy(const String& s, Integer index, Integer count);
+// Case-insensitive comparison of UTF-8 text folding ASCII and Latin-1 letters
+// ("Ann" = "ANN", "Ärger" = "ärger"); bytes that are not valid UTF-8 compare as they are.
+Integer AnsiCompareText(const String& a, const String& b);
+bool AnsiSameText(const String& a, const String& b);
+
+}  // namespace vcl
