@@ -1,0 +1,1 @@
+// Raster driver: to be written.

@@ -1,0 +1,1 @@
+// Window host: to be written.

@@ -1,0 +1,1 @@
+// THebdoraWidget: to be written.
