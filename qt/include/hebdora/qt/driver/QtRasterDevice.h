@@ -1,0 +1,118 @@
+// The Qt 6 raster driver: canvas surfaces on QImage, drawn with QPainter
+// without antialiasing.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "vcl50/Graphics.h"
+
+namespace vclqt {
+
+// Resolves a colour of the class library: plain 0x00BBGGRR values map to
+// QColor(r, g, b); system colours (top bit set) to a role of `palette`.
+QColor ResolveColor(vcl::TColor color, const QPalette& palette);
+// The same against the application palette (QGuiApplication::palette()).
+QColor ResolveColor(vcl::TColor color);
+
+// Pixel size of a font of `points` at 96 dpi: round(points * 96 / 72).
+int PixelSizeForPoints(vcl::Integer points);
+
+// A QFont for a class-library font (family, size at 96 dpi, styles). The colour
+// is not part of a QFont; resolve it with ResolveColor.
+QFont ToQFont(const vcl::TFont& font);
+
+// A canvas surface on an owned QImage (Format_RGB32, 96 dpi).
+//
+// Drawing goes through one QPainter kept open on the image between
+// primitives; it is ended whenever the image is read (Image()), resized, or
+// used as the source of a copy, so callers always see finished pixels.
+//
+// Pixel rules:
+//  - Rectangle(x1, y1, x2, y2) covers x1..x2-1 x y1..y2-1: interior filled with
+//    the brush (unless bsClear), a 1-pixel outline in the pen (unless psClear)
+//    on the outermost pixels. right <= left or bottom <= top draws nothing.
+//  - Line(from, to) in the pen colour; the end point is not drawn.
+//  - TextOut(x, y): the text cell (font height x advance) has its top-left at
+//    (x, y), filled with the brush colour when the brush is solid.
+//  - TextRect(rect, x, y): fills rect with the brush (unless clear) and draws
+//    the text at (x, y) clipped to rect; a degenerate rect draws nothing.
+//  - CopyRect: pixels copied unchanged from another QtRasterDevice, clipped to
+//    both images; any other kind of source copies nothing.
+class QtRasterDevice : public vcl::TCanvasDevice {
+ public:
+  // Called with the area that changed after each drawing operation.
+  using ChangedCallback = std::function<void(const QRect&)>;
+
+  QtRasterDevice();
+  QtRasterDevice(int width, int height);
+  ~QtRasterDevice() override;
+  QtRasterDevice(const QtRasterDevice&) = delete;
+  QtRasterDevice& operator=(const QtRasterDevice&) = delete;
+
+  void Rectangle(const vcl::TCanvas& canvas, vcl::Integer x1, vcl::Integer y1, vcl::Integer x2,
+                 vcl::Integer y2) override;
+  void TextOut(const vcl::TCanvas& canvas, vcl::Integer x, vcl::Integer y,
+               const vcl::String& text) override;
+  void TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect, vcl::Integer x, vcl::Integer y,
+                const vcl::String& text) override;
+  void Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPoint to) override;
+  void CopyRect(vcl::Integer x, vcl::Integer y, vcl::Integer w, vcl::Integer h,
+                vcl::TCanvasDevice& source, vcl::Integer sx, vcl::Integer sy) override;
+  // A new image of the given size (negative values count as 0; 0 x 0 is
+  // allowed); the old contents are not kept. The new image is filled white.
+  void SetSize(vcl::Integer width, vcl::Integer height) override;
+
+  // The image with all drawing finished.
+  const QImage& Image();
+  int Width() const noexcept { return FImage.width(); }
+  int Height() const noexcept { return FImage.height(); }
+
+  // Fills the whole image with one colour.
+  void Fill(const QColor& color);
+
+  // Tells the owner (e.g. a window that shows this surface) what was drawn on.
+  void SetChangedCallback(ChangedCallback callback) { FChanged = std::move(callback); }
+
+  // The palette system colours are resolved against; default: the
+  // application palette at the time of drawing.
+  void SetPalette(const QPalette& palette) { FPalette = palette; }
+  void ClearPalette() { FPalette.reset(); }
+
+  // Ends the open painter, if any. Drawing after it opens a new one.
+  void Flush();
+
+ private:
+  QPainter& Painter();
+  QColor Resolve(vcl::TColor color) const;
+  void SelectFont(const vcl::TFont& font);
+  void NotifyChanged(const QRect& area);
+
+  QImage FImage;
+  std::unique_ptr<QPainter> FPainter;
+  std::optional<QPalette> FPalette;
+  ChangedCallback FChanged;
+
+  // Font cache: the last class-library font state and its Qt equivalents.
+  std::optional<vcl::TFont> FFontKey;
+  QFont FFont;
+  std::optional<QFontMetrics> FMetrics;
+};
+
+// Makes QtRasterDevices for TBitmap: install with
+// vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>()).
+class QtGraphicsDriver : public vcl::TGraphicsDriver {
+ public:
+  std::unique_ptr<vcl::TCanvasDevice> CreateBitmapDevice() override;
+};
+
+}  // namespace vclqt
