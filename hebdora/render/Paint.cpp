@@ -1,12 +1,172 @@
-// Painting the week: to be written.
+// Painting the week: the grid of seven day columns with their headings and
+// hour labels, then one box per visible appointment. Everything is drawn into
+// the off-screen bitmap FBuffer and copied to the control's canvas in one
+// block at the end. An error anywhere ends the paint before the copy, so the
+// screen keeps its previous picture and OnPaint is not raised.
+#include <cstddef>
+
 #include "hebdora/Hebdora.h"
+#include "hebdora/control/DayScale.h"
 
 namespace hebdora {
 
 std::array<TDateTime, 7> tDays{};
 
-void THebdora::Paint() {}
-void THebdora::DrawTimes(Integer, Integer, vcl::TCanvas&) {}
-void THebdora::PaintAppointments(vcl::TCanvas&, Integer, TDateTime, Integer) {}
+namespace {
+
+using vcl::WrapAdd;
+using vcl::WrapMul;
+using vcl::WrapSub;
+
+constexpr Integer kColumns = 7;
+constexpr Integer kRuleY = 14;       // the rule under the headings
+constexpr Integer kScaleTop = 15;    // y of DayStart on the vertical scale
+constexpr Integer kHeadingX = 2;     // heading offset within its column
+constexpr Integer kHeadingY = 2;
+constexpr Integer kLabelX = 3;       // hour label offset within its column
+constexpr Integer kBoxFontSize = 7;  // points, for the texts inside boxes
+constexpr const char* kHeadingGap = "   ";
+
+// The date shown in column i of the week that contains weekDate. The date part
+// is taken by truncation first: for a negative TDateTime the fraction runs
+// backwards, so adding days to the raw value could land on the wrong date.
+TDateTime ColumnDate(TDateTime weekDate, Integer column) {
+  const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(weekDate));
+  const Integer shift = column - (static_cast<Integer>(vcl::DayOfWeek(weekDate)) - 1);
+  return static_cast<TDateTime>(static_cast<vcl::Extended>(date) + shift);
+}
+
+// The hour (0-23) of the time of day of a time text.
+vcl::Word HourOf(const String& text) {
+  vcl::Word hour = 0, min = 0, sec = 0, msec = 0;
+  vcl::DecodeTime(scale::TimeOfDay(text), hour, min, sec, msec);
+  return hour;
+}
+
+// The colour of a user's boxes: the first registered colour whose name
+// matches without regard to case, or fallback when there is none (or the
+// matching entry carries no colour record).
+TColor UserColor(const vcl::TStringList& userColors, const String& user, TColor fallback) {
+  const Integer index = userColors.IndexOf(user);
+  if (index < 0) return fallback;
+  const auto& object = userColors.Entries()[static_cast<std::size_t>(index)].Object;
+  const auto* record = dynamic_cast<const TUserColor*>(object.get());
+  return record != nullptr ? record->Color : fallback;
+}
+
+}  // namespace
+
+void THebdora::Paint() {
+  vcl::TCanvas& screen = Canvas();
+  screen.SetFont(Font());
+  screen.Brush().Color = Color();
+
+  const Integer width = Width();
+  const Integer height = Height();
+  FBuffer.SetWidth(width);
+  FBuffer.SetHeight(height);
+  vcl::TCanvas& canvas = FBuffer.Canvas();
+  canvas.SetFont(screen.Font());
+  canvas.SetBrush(screen.Brush());
+  canvas.SetPen(screen.Pen());
+
+  const Integer c = width / kColumns;  // truncating; never the overflowing case
+  const TDateTime s = scale::TimeOfDay(FDayStart);
+  const TDateTime e = scale::TimeOfDay(FDayEnd);
+  const Integer span = scale::DaySpan(s, e);
+
+  String heading;
+  for (Integer i = 0; i < kColumns; ++i) {
+    const Integer left = WrapMul(i, c);
+    const Integer right = i == kColumns - 1 ? width : WrapAdd(left, c);
+    canvas.Rectangle(left, 0, right, height);
+
+    const String dateText = vcl::DateToStr(ColumnDate(FWeekDate, i));
+    const TDateTime shown = vcl::StrToDate(dateText);
+    tDays[static_cast<std::size_t>(i)] = shown;
+    FPaintedDays[static_cast<std::size_t>(i)] = shown;
+
+    heading = sdays[static_cast<std::size_t>(i)];
+    heading += kHeadingGap;
+    heading += dateText;
+    canvas.TextOut(WrapAdd(left, kHeadingX), kHeadingY, heading);
+
+    DrawTimes(span, left, canvas);
+  }
+
+  canvas.MoveTo(0, kRuleY);
+  canvas.LineTo(width, kRuleY);
+
+  if (FTimes.Count() > 0) PaintAppointments(canvas, c, s, span);
+
+  vcl::BitBlt(screen, 0, 0, width, height, canvas, 0, 0, vcl::SRCCOPY);
+
+  if (FOnPaint) FOnPaint(this);
+}
+
+void THebdora::DrawTimes(Integer iSpan, Integer iLeft, vcl::TCanvas& Canvas) {
+  const vcl::Word hs = HourOf(FDayStart);
+  const vcl::Word he = HourOf(FDayEnd);
+  const TDateTime s = scale::TimeOfDay(FDayStart);
+  const Integer height = Height();
+  const Integer x = WrapAdd(iLeft, kLabelX);
+  // Hours come from a time of day, so they are below 24; the bound also keeps
+  // the table index in range should the layer ever hand back more.
+  for (unsigned h = hs; h <= he && h < aTimes.size(); ++h) {
+    const String& hourText = aTimes[h];
+    const TDateTime t = scale::TimeOfDay(hourText);
+    const String label = ConvTime(hourText);
+    const Integer y = WrapAdd(scale::Offset(height, scale::Fraction(t, s, iSpan)), kScaleTop);
+    Canvas.TextOut(x, y, label);
+  }
+}
+
+void THebdora::PaintAppointments(vcl::TCanvas& Canvas, Integer c, TDateTime s, Integer iSpan) {
+  const Integer height = Height();
+  String timeText;
+  // The pass raises no event and calls nothing that could change the list,
+  // so the entries and their records stay put while it runs.
+  for (const vcl::TStringList::Entry& entry : FTimes.Entries()) {
+    auto* r = dynamic_cast<TApptTimes*>(entry.Object.get());
+    if (r == nullptr) continue;  // a bare text, no appointment to draw
+    if (!FShowAllUsers && r->sUser != FShowUser) continue;
+
+    const TColor boxColor = UserColor(FUserColors, r->sUser, FApptColor);
+    const Integer d = vcl::StrToInt(entry.Text);
+    const TDateTime a = scale::TimeOfDay(r->sStart);
+    const TDateTime b = scale::TimeOfDay(r->sEnd);
+    const double top = scale::Fraction(a, s, iSpan);
+    const double bottom = scale::Fraction(b, s, iSpan);
+    if (!(top < bottom)) continue;
+
+    Canvas.Font().Size = kBoxFontSize;
+    const TColor noted = Canvas.Brush().Color;
+    Canvas.Brush().Color = boxColor;
+
+    const Integer yT = scale::Offset(height, top);
+    const Integer yB = scale::Offset(height, bottom);
+    const Integer x = WrapMul(d, c);
+    const Integer boxLeft = WrapAdd(x, 5);
+    const Integer boxRight = WrapSub(WrapAdd(x, c), 5);
+    const Integer boxTop = WrapAdd(yT, kScaleTop);
+    const Integer boxBottom = WrapAdd(yB, kScaleTop);
+
+    timeText = ConvTime(r->sStart);
+    timeText += '-';
+    timeText += ConvTime(r->sEnd);
+    Canvas.TextRect(vcl::Rect(boxLeft, boxTop, boxRight, boxBottom), WrapAdd(x, 6),
+                    WrapAdd(yT, 16), timeText);
+    r->iTop = boxTop;
+    r->iBottom = boxBottom;
+
+    Canvas.TextRect(vcl::Rect(boxLeft, WrapAdd(yT, 26), boxRight, boxBottom), WrapAdd(x, 6),
+                    WrapAdd(yT, 26), r->sText);
+
+    Canvas.Brush().Color = vcl::clBlack;
+    Canvas.Rectangle(boxRight, WrapAdd(yT, 17), WrapSub(WrapAdd(x, c), 3), WrapAdd(yB, 17));
+    Canvas.Rectangle(WrapAdd(x, 7), boxBottom, boxRight, WrapAdd(yB, 17));
+    Canvas.Brush().Color = noted;
+  }
+}
 
 }  // namespace hebdora
