@@ -78,7 +78,9 @@ class TFont : public TObject {
   TFontStyles Style = 0;
 
   void Assign(const TFont& source) { *this = source; }
-  friend bool operator==(const TFont&, const TFont&) = default;
+  friend bool operator==(const TFont& a, const TFont& b) noexcept {
+    return a.Name == b.Name && a.Size == b.Size && a.Color == b.Color && a.Style == b.Style;
+  }
 };
 
 enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
@@ -88,7 +90,9 @@ class TBrush : public TObject {
   TBrushStyle Style = TBrushStyle::bsSolid;
 
   void Assign(const TBrush& source) { *this = source; }
-  friend bool operator==(const TBrush&, const TBrush&) = default;
+  friend bool operator==(const TBrush& a, const TBrush& b) noexcept {
+    return a.Color == b.Color && a.Style == b.Style;
+  }
 };
 
 enum class TPenStyle : std::uint8_t { psSolid, psDash, psDot, psClear };
@@ -101,7 +105,9 @@ class TPen : public TObject {
   TPenMode Mode = TPenMode::pmCopy;
 
   void Assign(const TPen& source) { *this = source; }
-  friend bool operator==(const TPen&, const TPen&) = default;
+  friend bool operator==(const TPen& a, const TPen& b) noexcept {
+    return a.Color == b.Color && a.Style == b.Style && a.Width == b.Width && a.Mode == b.Mode;
+  }
 };
 
 class TCanvas;

@@ -1,0 +1,54 @@
+#include "vcl50/System.h"
+
+#include <cmath>
+#include <limits>
+
+#include "vcl50/SysUtils.h"
+
+namespace vcl {
+
+TObject::~TObject() = default;
+
+namespace {
+
+// 2^63 is exact in the extended type; every integral value in [-2^63, 2^63) fits Int64.
+constexpr Extended kTwoPow63 = 9223372036854775808.0L;
+
+[[noreturn]] void RaiseInvalidOp() { throw EInvalidOp("Invalid floating point operation"); }
+
+}  // namespace
+
+Int64 Trunc(Extended value) {
+  if (!std::isfinite(value)) RaiseInvalidOp();
+  const Extended whole = std::trunc(value);
+  if (whole < -kTwoPow63 || whole >= kTwoPow63) RaiseInvalidOp();
+  return static_cast<Int64>(whole);
+}
+
+Extended Frac(Extended value) {
+  static_cast<void>(Trunc(value));  // range and NaN checks
+  return value - std::trunc(value);
+}
+
+Extended FloatDiv(Extended dividend, Extended divisor) {
+  if (divisor == 0.0L) {
+    if (dividend == 0.0L || std::isnan(dividend)) RaiseInvalidOp();
+    throw EZeroDivide("Floating point division by zero");
+  }
+  const Extended quotient = dividend / divisor;
+  if (std::isnan(quotient) && !std::isnan(dividend) && !std::isnan(divisor)) {
+    RaiseInvalidOp();  // inf / inf
+  }
+  if (std::isinf(quotient) && std::isfinite(dividend) && std::isfinite(divisor)) {
+    throw EOverflow("Floating point overflow");
+  }
+  return quotient;
+}
+
+Integer WrapDiv(Integer a, Integer b) {
+  if (b == 0) throw EDivByZero("Division by zero");
+  if (b == -1) return WrapSub(0, a);  // minimum / -1 wraps to the minimum
+  return a / b;
+}
+
+}  // namespace vcl
