@@ -21,6 +21,14 @@ using vcl::TNotifyEvent;
 using vcl::TObject;
 
 // One appointment. A new record has every text empty and both extents 0.
+//
+// The appointment list (Times) holds its records through std::shared_ptr: the
+// control drops its references at ClearTimes and at destruction, and a record
+// that another list still refers to lives on for that list. Entries of Times
+// need not carry a TApptTimes: a host may bring in bare texts or other objects
+// through SetTimes or by editing the list. They are kept as they are, and every
+// reader of the list takes an entry's record with
+// std::dynamic_pointer_cast<TApptTimes> and skips the entry when that is null.
 class TApptTimes : public TObject {
  public:
   String sStart;      // start time text on the 24-hour clock, such as 9:00
@@ -61,7 +69,9 @@ class THebdora : public vcl::TPaintBox {
   // appointment stays.
   void SetTime(Integer iDay, const String& sStart, const String& sEnd, const String& sText,
                const String& sUser, const String& sMisc);
-  // Releases every appointment and paints (not during destruction).
+  // Removes every entry of Times, dropping the control's references to their
+  // records, and paints (not during destruction). Records still held by a
+  // caller's list stay alive for it.
   void ClearTimes();
   // Adds a user colour; the first entry of a name (ignoring case) wins. No paint.
   void SetUserColor(const String& sUser, TColor Color);
@@ -81,6 +91,9 @@ class THebdora : public vcl::TPaintBox {
   const vcl::TStringList* Times() const noexcept { return &FTimes; }
   // Takes the entries of Value (same texts, shared records); no paint.
   // Assigning the control's own list changes nothing; nullptr empties the list.
+  // The records are shared, not copied: the control and Value's owner both keep
+  // them alive, and each is released once its last holder lets go. Entries
+  // without a TApptTimes record are taken over unchanged (see TApptTimes).
   void SetTimes(const vcl::TStringList* Value);
   const String& DayStart() const noexcept { return FDayStart; }
   void SetDayStart(const String& Value) { FDayStart = Value; }
@@ -98,8 +111,17 @@ class THebdora : public vcl::TPaintBox {
   void SetOnOffAppt(TNotifyEvent Value) { FOnOffAppt = std::move(Value); }
 
   // ---- Field and clock texts (depend on their arguments alone) --------------
+  // Fields are separated by non-overlapping occurrences of Delim, matched
+  // byte for byte; an empty Delim never matches and the empty text has no
+  // field. Positions and lengths are byte counts.
+  // The number of fields of Text; never fails.
   static Integer GetValueCount(const String& Text, const String& Delim);
+  // Field N (from 1) of Text, or the empty text when there is no field N;
+  // never fails.
   static String GetValue(const String& Text, const String& Delim, Integer N);
+  // The hour of a 24-hour time text on the 12-hour clock (hours above 12 lose
+  // 12; 0 stays 0), then ":" and the minute field unchanged: "13:05" gives
+  // "1:05". Raises vcl::EConvertError when the hour field is not an integer.
   static String ConvTime(const String& S);
 
   // The user-colour list (name, TUserColor).

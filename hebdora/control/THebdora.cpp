@@ -1,18 +1,47 @@
-// The control object and its store: to be written.
+// The control object: construction, destruction and the property writers.
 #include "hebdora/Hebdora.h"
 
 namespace hebdora {
 
-THebdora::THebdora(vcl::TComponent* AOwner) : TPaintBox(AOwner) {}
-THebdora::~THebdora() = default;
-void THebdora::SetTime(Integer, const String&, const String&, const String&, const String&,
-                       const String&) {}
-void THebdora::ClearTimes() {}
-void THebdora::SetUserColor(const String&, TColor) {}
-void THebdora::SetApptColor(TColor) {}
-void THebdora::SetShowAll(bool) {}
-void THebdora::SetUser(const String&) {}
-void THebdora::SetTimes(const vcl::TStringList*) {}
-void THebdora::SetWeekDate(TDateTime) {}
+// The three owned members (FTimes, FUserColors, FBuffer) are constructed in
+// their declaration order before this body runs: appointment list, user-colour
+// list, bitmap. The body then sets the defaults. Nothing is painted.
+THebdora::THebdora(vcl::TComponent* AOwner) : TPaintBox(AOwner) {
+  FDestroying = false;
+  FDayStart = "8:00";
+  FDayEnd = "17:00";
+  FApptColor = vcl::clAqua;
+  FShowAllUsers = true;
+  FInAppt = false;
+  FWeekDate = vcl::Now();  // date and time of day, not cut to the date
+}
+
+// The records are released here, in order: appointments first (ClearTimes,
+// which does not paint while FDestroying is set), then the user colours. The
+// emptied lists and the bitmap go with the members afterwards, the bitmap
+// first, and the base last. Nothing here paints or raises an event.
+THebdora::~THebdora() {
+  FDestroying = true;
+  ClearTimes();
+  FUserColors.Clear();
+}
+
+void THebdora::SetApptColor(TColor Value) {
+  if (Value == FApptColor) return;
+  FApptColor = Value;
+  Perform(vcl::CM_COLORCHANGED, 0, 0);
+}
+
+void THebdora::SetShowAll(bool Value) {
+  FShowAllUsers = Value;
+  Paint();
+}
+
+void THebdora::SetUser(const String& Value) {
+  FShowUser = Value;
+  Paint();
+}
+
+void THebdora::SetWeekDate(TDateTime Value) { FWeekDate = Value; }
 
 }  // namespace hebdora
