@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "vcl50/Controls.h"
 #include "vcl50/Graphics.h"
 
 namespace hebdora::testing {
