@@ -91,6 +91,25 @@ TEST(ControlLifecycle, OwnerDestroysTheControlWithItsRecords) {
   EXPECT_TRUE(colour.expired());
 }
 
+TEST(ControlLifecycle, WritersRaiseTheControlsOwnPaintEvent) {
+  ScopedRecordingDriver driver;
+  THebdora c(nullptr);
+  c.SetBounds(0, 0, 700, 400);
+  int own = 0, base = 0;
+  c.SetOnPaint([&](vcl::TObject* sender) {
+    EXPECT_EQ(sender, &c);
+    ++own;
+  });
+  c.vcl::TPaintBox::SetOnPaint([&](vcl::TObject*) { ++base; });
+
+  c.SetShowAll(true);
+  c.SetUser("ann");
+  c.SetWeekDate(36526.0);  // stored only
+  c.SetApptColor(vcl::clRed);  // deferred: unbound, nothing repaints
+  EXPECT_EQ(own, 2);
+  EXPECT_EQ(base, 0);
+}
+
 // A bound control that counts paints, colour notifications and the host's
 // deferred repaints.
 class Writers : public ::testing::Test {
