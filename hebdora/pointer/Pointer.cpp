@@ -1,12 +1,147 @@
-// Pointer tracking: to be written.
+// Pointer tracking: the day column under the pointer, the hint, the hover
+// state with its two events, the date of the column in DayDate, and the
+// reading of a vertical position as a date and time on the quarter-hour grid.
+#include <memory>
+
 #include "hebdora/Hebdora.h"
+#include "hebdora/control/DayScale.h"
 
 namespace hebdora {
 
-void THebdora::WMMouseMove(vcl::TWMMouse& Message) { TPaintBox::WMMouseMove(Message); }
-void THebdora::DoOverAppt(Integer, Integer, String) {}
-void THebdora::DoOffAppt() {}
-Integer THebdora::Apptidx(Integer, Integer, Integer) { return -1; }
-TDateTime THebdora::MousetoDateTime(Integer, Integer) { return 0.0; }
+namespace {
+
+// Column of x for column width c: the first k with x < k*c gives k-1, else 6.
+// The products are formed in 64 bits so no width can overflow them.
+Integer DayIndexAt(Integer x, Integer c) {
+  for (Integer k = 1; k <= 6; ++k) {
+    if (static_cast<vcl::Int64>(x) < static_cast<vcl::Int64>(k) * c) return k - 1;
+  }
+  return 6;
+}
+
+// The record of an entry, or null when the entry carries none (or another object).
+const TApptTimes* RecordOf(const vcl::TStringList::Entry& entry) {
+  return dynamic_cast<const TApptTimes*>(entry.Object.get());
+}
+
+}  // namespace
+
+void THebdora::WMMouseMove(vcl::TWMMouse& Message) {
+  TPaintBox::WMMouseMove(Message);
+
+  const Integer c = Width() / 7;
+  const Integer x = Message.XPos;
+  const Integer y = Message.YPos;
+  const Integer day = DayIndexAt(x, c);
+  const String key = vcl::IntToStr(day);
+
+  if (FTimes.IndexOf(key) < 0) {
+    if (FInAppt) {
+      FInAppt = false;
+      DoOffAppt();
+    }
+    SetHint(HintOpen);
+  } else {
+    SetHint(HintAppointments);
+    const Integer index = Apptidx(x, y, day);
+    if (index < 0) {
+      if (FInAppt) {
+        FInAppt = false;
+        DoOffAppt();
+      }
+    } else if (!FInAppt) {
+      // Apptidx only reports entries that carry a record. Take copies before
+      // the event: its handler may change the list.
+      const TApptTimes& record = *RecordOf(FTimes.Entries()[static_cast<std::size_t>(index)]);
+      const Integer top = record.iTop;
+      const String misc = record.sMisc;
+      FInAppt = true;
+      DoOverAppt(c * day, top, misc);
+    }
+  }
+
+  // The dates of this control's own last paint, never those of another
+  // control that painted after it.
+  const TDateTime shown = FPaintedDays[static_cast<std::size_t>(day)];
+  if (shown != FDayDate) FDayDate = shown;
+}
+
+Integer THebdora::Apptidx(Integer x, Integer y, Integer iDay) {
+  (void)x;  // the whole width of the column counts
+  const String key = vcl::IntToStr(iDay);
+  const Integer start = FTimes.IndexOf(key);
+  if (start < 0) return -1;
+
+  Integer result = -1;
+  const auto& entries = FTimes.Entries();
+  for (std::size_t i = static_cast<std::size_t>(start); i < entries.size(); ++i) {
+    if (entries[i].Text != key) continue;
+    const TApptTimes* record = RecordOf(entries[i]);
+    if (record == nullptr) continue;
+    if (record->iTop <= y && y <= record->iBottom) result = static_cast<Integer>(i);
+  }
+  return result;
+}
+
+void THebdora::DoOverAppt(Integer x, Integer y, String sMisc) {
+  if (!FOnOverAppt) return;
+  // A copy of the handler, so one that reassigns OnOverAppt while it runs is
+  // not destroyed under itself; x and y are private copies it may change.
+  const TOverApptEvent handler = FOnOverAppt;
+  Integer hx = x;
+  Integer hy = y;
+  handler(this, hx, hy, std::move(sMisc));
+}
+
+void THebdora::DoOffAppt() {
+  if (!FOnOffAppt) return;
+  const TNotifyEvent handler = FOnOffAppt;
+  handler(this);
+}
+
+TDateTime THebdora::MousetoDateTime(Integer X, Integer Y) {
+  (void)X;  // the day comes from DayDate alone
+
+  // DayEnd is read first, so when both texts are bad its error is the one raised.
+  const TDateTime endValue = vcl::StrToDateTime(FDayEnd);
+  const TDateTime startValue = vcl::StrToDateTime(FDayStart);
+  const TDateTime e = static_cast<TDateTime>(vcl::Frac(endValue));
+  const TDateTime s = static_cast<TDateTime>(vcl::Frac(startValue));
+
+  vcl::Word sh = 0, unusedMin = 0, unusedSec = 0, unusedMsec = 0;
+  vcl::DecodeTime(s, sh, unusedMin, unusedSec, unusedMsec);
+  const Integer span = scale::DaySpan(s, e);
+
+  // Minutes from the top of the scale, which starts at row 16. Height 0 makes
+  // the division raise (EZeroDivide, or EInvalidOp for 0/0).
+  const vcl::Extended fraction =
+      vcl::FloatDiv(static_cast<vcl::Extended>(vcl::WrapSub(Y, 16)),
+                    static_cast<vcl::Extended>(Height()));
+  const Integer M =
+      vcl::WrapToInteger(vcl::Trunc(fraction * static_cast<vcl::Extended>(span)));
+
+  const Integer hours = M / 60;   // toward zero
+  const Integer q = M - 60 * hours;  // the sign of M
+  Integer hour = vcl::WrapAdd(static_cast<Integer>(sh), hours);
+  Integer minute = 0;
+  if (q < 15) {
+    minute = 0;
+  } else if (q <= 20) {
+    minute = 15;
+  } else if (q <= 40) {
+    minute = 30;
+  } else if (q <= 50) {
+    minute = 45;
+  } else {
+    minute = 0;
+    hour = vcl::WrapAdd(hour, 1);
+  }
+
+  // An hour outside 0..23 (24:0, -1:0) is not a valid time: EConvertError.
+  const String text = vcl::IntToStr(hour) + ":" + vcl::IntToStr(minute);
+  const vcl::Extended t = vcl::Frac(vcl::StrToDateTime(text));
+  const vcl::Extended date = static_cast<vcl::Extended>(vcl::Trunc(FDayDate));
+  return static_cast<TDateTime>(date + t);
+}
 
 }  // namespace hebdora
