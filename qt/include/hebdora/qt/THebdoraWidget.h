@@ -1,0 +1,95 @@
+// THebdoraWidget: the week-calendar control as a QWidget, with Qt properties
+// and signals for use from Qt code, Qt Designer and .ui forms.
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+#include "hebdora/Hebdora.h"
+#include "hebdora/qt/host/ControlWidget.h"
+#include "hebdora/qt/host/Convert.h"
+
+namespace hebdora {
+
+// TDateTime <-> QDateTime in local time (days since 30 December 1899, the
+// fraction the time of day); see vclqt::ToQDateTime and vclqt::ToTDateTime.
+using vclqt::ToQDateTime;
+using vclqt::ToTDateTime;
+
+// A QWidget that owns one THebdora and shows it (see vclqt::ControlWidget for
+// how painting, pointer moves, clicks and the hint reach the control).
+//
+// The Qt properties read the control and write through the control's own
+// writers, with the control's effects:
+//
+//   ApptColor     SetApptColor: a different colour brings one deferred repaint
+//   ShowAllUsers  SetShowAll: paints at once, also for an unchanged value
+//   ShowUser      SetUser: paints at once, also for an unchanged value
+//   DayStart      stored; shows at the next paint (call update() to see it)
+//   DayEnd        stored; shows at the next paint
+//   WeekDate      SetWeekDate; shows at the next paint
+//   DayDate       read-only: the date of the day under the pointer's last move
+//
+// The property setters never throw: they are called by Qt's meta-object
+// system (setProperty, QUiLoader), and nothing may cross into Qt. A value
+// that cannot be taken (an invalid QColor or QDateTime) is refused with a
+// warning and changes nothing; an error of the paint that a writer runs goes
+// to vclqt's error handler, and the value stays stored. C++ code that wants
+// those errors as exceptions uses control() directly.
+//
+// Everything else (appointments, user colours, hints, MousetoDateTime, the
+// control's own events) is reached through control().
+class THebdoraWidget : public vclqt::ControlWidget {
+  Q_OBJECT
+  Q_PROPERTY(QColor ApptColor READ apptColor WRITE setApptColor)
+  Q_PROPERTY(bool ShowAllUsers READ showAllUsers WRITE setShowAllUsers)
+  Q_PROPERTY(QString ShowUser READ showUser WRITE setShowUser)
+  Q_PROPERTY(QString DayStart READ dayStart WRITE setDayStart)
+  Q_PROPERTY(QString DayEnd READ dayEnd WRITE setDayEnd)
+  Q_PROPERTY(QDateTime WeekDate READ weekDate WRITE setWeekDate)
+  Q_PROPERTY(QDateTime DayDate READ dayDate STORED false)
+
+ public:
+  // Usable by Qt Designer and QUiLoader. Installs the Qt graphics driver for
+  // the control's off-screen bitmap unless a driver is installed already.
+  explicit THebdoraWidget(QWidget* parent = nullptr);
+  ~THebdoraWidget() override;
+
+  THebdora& control() noexcept;
+  const THebdora& control() const noexcept;
+
+  // 700 x 400, the calendar's natural size (columns of 100 pixels).
+  QSize sizeHint() const override;
+
+  QColor apptColor() const;
+  void setApptColor(const QColor& color);
+  bool showAllUsers() const;
+  void setShowAllUsers(bool value);
+  QString showUser() const;
+  void setShowUser(const QString& user);
+  QString dayStart() const;
+  void setDayStart(const QString& text);
+  QString dayEnd() const;
+  void setDayEnd(const QString& text);
+  QDateTime weekDate() const;
+  void setWeekDate(const QDateTime& value);
+  QDateTime dayDate() const;
+
+ signals:
+  // After every paint of the control that completed (its OnPaint).
+  void painted();
+  // The pointer came onto an appointment box (OnOverAppt): x is the left edge
+  // of its column, y the top of its box, misc the appointment's misc text.
+  void overAppt(int x, int y, const QString& misc);
+  // The pointer came off the appointment boxes (OnOffAppt).
+  void offAppt();
+
+ private:
+  class Calendar;
+  static std::unique_ptr<vcl::TGraphicControl> makeCalendar();
+
+  Calendar* FCalendar = nullptr;  // owned by the ControlWidget base
+};
+
+}  // namespace hebdora

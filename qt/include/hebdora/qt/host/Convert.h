@@ -1,0 +1,37 @@
+// Conversions between values of the class library and their Qt counterparts.
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+
+#include "vcl50/Graphics.h"
+#include "vcl50/System.h"
+
+namespace vclqt {
+
+// ---- TDateTime <-> QDateTime ------------------------------------------------
+// A TDateTime counts days since 30 December 1899 00:00 in its integral part
+// (truncated toward zero) and holds the time of day in the magnitude of its
+// fraction; both are taken as local time. So 36529.75 is 4 January 2000,
+// 18:00, and -1.25 is 29 December 1899, 06:00.
+
+// The local date and time of value, to the millisecond (rounded; a fraction
+// that rounds up to a whole day gives 23:59:59.999 of the same date).
+// NaN, infinities and dates outside the years 1 to 9999 give an invalid
+// QDateTime. Values between -1 and 0 share their date with 0 (30 December
+// 1899), so they do not round-trip.
+QDateTime ToQDateTime(vcl::TDateTime value);
+
+// The TDateTime of value, taken in local time (a QDateTime in another time
+// spec is converted first). For dates before 30 December 1899 the time of day
+// is subtracted, as TDateTime stores it. Raises vcl::EConvertError for an
+// invalid QDateTime or a date outside the years 1 to 9999.
+vcl::TDateTime ToTDateTime(const QDateTime& value);
+
+// ---- TColor <-> QColor ------------------------------------------------------
+// The plain colour 0x00BBGGRR of a QColor (alpha is dropped). Raises
+// vcl::EConvertError for an invalid QColor. The reverse is ResolveColor of the
+// raster driver, which also resolves system colours.
+vcl::TColor ToTColor(const QColor& color);
+
+}  // namespace vclqt
