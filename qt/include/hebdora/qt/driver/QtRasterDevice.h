@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QRect>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,22 +87,36 @@ class QtRasterDevice : public vcl::TCanvasDevice {
 
   // The palette system colours are resolved against; default: the
   // application palette at the time of drawing.
-  void SetPalette(const QPalette& palette) { FPalette = palette; }
-  void ClearPalette() { FPalette.reset(); }
+  void SetPalette(const QPalette& palette) {
+    FPalette = palette;
+    FSystemColorsKnown = 0;
+  }
+  void ClearPalette() {
+    FPalette.reset();
+    FSystemColorsKnown = 0;
+  }
 
   // Ends the open painter, if any. Drawing after it opens a new one.
   void Flush();
 
  private:
   QPainter& Painter();
-  QColor Resolve(vcl::TColor color) const;
+  QColor Resolve(vcl::TColor color);
   void SelectFont(const vcl::TFont& font);
   void NotifyChanged(const QRect& area);
+  static void SetPenMode(QPainter& painter, vcl::TPenMode mode);
+  // Draws text with the top-left of its cell at (x, y); gives the cell.
+  QRect DrawText(const vcl::TCanvas& canvas, vcl::Int64 x, vcl::Int64 y, const QString& text,
+                 const QRect* clip, bool opaqueCell);
 
   QImage FImage;
   std::unique_ptr<QPainter> FPainter;
+  bool FPainterFont = false;  // the open painter carries FFont
   std::optional<QPalette> FPalette;
   ChangedCallback FChanged;
+  // System colours resolved while the current painter is open, by index.
+  std::array<QRgb, 32> FSystemColors{};
+  std::uint32_t FSystemColorsKnown = 0;
 
   // Font cache: the last class-library font state and its Qt equivalents.
   std::optional<vcl::TFont> FFontKey;
