@@ -284,13 +284,18 @@ TDateTime StrToDate(const String& text) {
 
 TDateTime StrToDateTime(const String& text) {
   const std::string_view s = TrimBlanks(text);
-  const auto date = MatchDate(s, CurrentDateFormat().tokens);
-  if (date && (date->consumed == s.size() || IsBlank(s[date->consumed]))) {
+  // A text that begins in the shape of the date format has a date part; the
+  // time, if any, follows it after blanks.
+  if (const auto date = MatchDate(s, CurrentDateFormat().tokens)) {
     const auto serial = DateToSerial(date->year, date->month, date->day);
-    const std::string_view rest = TrimBlanks(s.substr(date->consumed));
+    const std::string_view rest = s.substr(date->consumed);
     if (serial) {
       if (rest.empty()) return static_cast<TDateTime>(*serial);
-      if (const auto msecs = ParseTime(rest)) return CombineDateTime(*serial, TimeFraction(*msecs));
+      if (IsBlank(rest.front())) {
+        if (const auto msecs = ParseTime(TrimBlanks(rest))) {
+          return CombineDateTime(*serial, TimeFraction(*msecs));
+        }
+      }
     }
     throw EConvertError(Quoted(text) + " is not a valid date and time");
   }

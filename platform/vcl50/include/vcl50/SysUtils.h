@@ -34,9 +34,15 @@ Integer StrToInt(const String& text);
 String IntToStr(Int64 value);
 
 // ---- Dates and times --------------------------------------------------------
-// The short date format: tokens d, dd, m, mm, yyyy and literal separators.
-// Default "m/d/yyyy". SetShortDateFormat raises EConvertError for a format
-// without exactly one day, one month and one year token.
+// The short date format: tokens d, dd, m, mm, yyyy (letters in either case)
+// and literal separators. Default "m/d/yyyy". d and m write 1 or 2 digits, dd
+// and mm 2, yyyy 4 (zero-padded); reading accepts 1 or 2 digits for a day or
+// month and exactly 4 for the year, and a blank in the format matches any run
+// of blanks. SetShortDateFormat raises EConvertError for a format without
+// exactly one day, one month and one year token, with another count of y
+// letters than 4, with a digit among the separators, or with a d or m token
+// directly followed by another token (a fixed-width dd, mm or yyyy may be).
+// The setting is process-wide; change it before the controls that use it run.
 const String& ShortDateFormat();
 void SetShortDateFormat(const String& format);
 
