@@ -1,5 +1,6 @@
 #include "vcl50/SysUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -377,33 +378,32 @@ String Copy(const String& s, Integer index, Integer count) {
 
 namespace {
 
-// ASCII letters and the Latin-1 capitals U+00C0..U+00DE (except U+00D7) of
-// UTF-8 text folded to lower case, in place; both forms have the same length.
-String FoldCase(const String& s) {
-  String out = s;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
-    if (b >= 'A' && b <= 'Z') {
-      out[i] = static_cast<char>(b + 0x20);
-    } else if (b == 0xC3 && i + 1 < out.size()) {
-      const auto next = static_cast<unsigned char>(out[i + 1]);
-      if (next >= 0x80 && next <= 0xBF) {  // a complete two-byte sequence
-        if (next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
-        ++i;
-      }
-    }
+// The byte at index i of UTF-8 text with ASCII letters and the Latin-1
+// capitals U+00C0..U+00DE (except U+00D7) folded to lower case. Folding keeps
+// every byte in place: a capital C3 80..9E becomes C3 A0..BE. A continuation
+// byte right after C3 always belongs to that two-byte sequence, since C3 can
+// only start one; any other byte is not valid in such a place and stays as it is.
+unsigned char FoldedByte(const String& s, std::size_t i) noexcept {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 0x20);
+  if (b >= 0x80 && b <= 0x9E && b != 0x97 && i > 0 && static_cast<unsigned char>(s[i - 1]) == 0xC3) {
+    return static_cast<unsigned char>(b + 0x20);
   }
-  return out;
+  return b;
 }
 
 }  // namespace
 
+// Compares byte by byte as unsigned values, which orders UTF-8 by code point.
 Integer AnsiCompareText(const String& a, const String& b) {
-  const String fa = FoldCase(a);
-  const String fb = FoldCase(b);
-  // std::string compares bytes as unsigned char, which orders UTF-8 by code point.
-  const int c = fa.compare(fb);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = FoldedByte(a, i);
+    const unsigned char y = FoldedByte(b, i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 bool AnsiSameText(const String& a, const String& b) {

@@ -132,6 +132,8 @@ class TControl : public TComponent {
   TColor Color() const noexcept { return FColor; }
   void SetColor(TColor v);  // a different value sends CM_COLORCHANGED and clears ParentColor
   const TSizeConstraints& Constraints() const noexcept { return FConstraints; }
+  // Negative limits read as 0 (no limit for a maximum); a maximum below the
+  // minimum lowers the minimum. The current size is brought within the limits.
   void SetConstraints(const TSizeConstraints& v);
   TCursor DragCursor() const noexcept { return FDragCursor; }
   void SetDragCursor(TCursor v) { FDragCursor = v; }

@@ -38,7 +38,8 @@ Int64 Trunc(Extended value);
 Extended Frac(Extended value);
 
 // Checked floating division: x/0 raises EZeroDivide, 0/0 (and NaN/0) EInvalidOp,
-// a finite quotient too large for the type EOverflow.
+// a finite quotient too large for the type EOverflow. inf/inf raises EInvalidOp;
+// a NaN operand with a non-zero divisor gives NaN, as the hardware's quiet NaN does.
 Extended FloatDiv(Extended dividend, Extended divisor);
 
 // Two's-complement wrap-around, as the platform's unchecked Integer arithmetic.
