@@ -1,0 +1,111 @@
+#include "DemoWindow.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+#include "SampleWeek.h"
+#include "hebdora/qt/THebdoraWidget.h"
+#include "vcl50/SysUtils.h"
+
+namespace hebdora::demo {
+
+namespace {
+
+QString DayText(const QDateTime& when) { return when.date().toString(QStringLiteral("ddd d MMM yyyy")); }
+
+}  // namespace
+
+DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Hebdora demo"));
+
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+
+  auto* bar = new QHBoxLayout;
+  auto* previous = new QPushButton(QStringLiteral("< Previous week"), central);
+  auto* today = new QPushButton(QStringLiteral("Today"), central);
+  auto* next = new QPushButton(QStringLiteral("Next week >"), central);
+  FWeek = new QLabel(central);
+  FUsers = new QComboBox(central);
+  FUsers->addItem(QStringLiteral("All users"));
+  for (const apps::UserColor& c : apps::SampleUserColors()) FUsers->addItem(QString::fromStdString(c.User));
+  bar->addWidget(previous);
+  bar->addWidget(today);
+  bar->addWidget(next);
+  bar->addSpacing(12);
+  bar->addWidget(FWeek, 1);
+  bar->addWidget(new QLabel(QStringLiteral("Show:"), central));
+  bar->addWidget(FUsers);
+  column->addLayout(bar);
+
+  FCalendar = new THebdoraWidget(central);
+  column->addWidget(FCalendar, 1);
+  setCentralWidget(central);
+
+  FHover = new QLabel(this);
+  FClick = new QLabel(this);
+  statusBar()->addWidget(FHover, 1);
+  statusBar()->addPermanentWidget(FClick);
+  FHover->setText(QStringLiteral("Point at an appointment; click for the date and time."));
+
+  THebdora& week = FCalendar->control();
+  apps::LoadSampleWeek(week);
+  week.SetShowHint(true);
+  week.OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, vcl::Integer x,
+                            vcl::Integer y) {
+    if (button == vcl::TMouseButton::mbLeft) showClickedTime(x, y);
+  };
+
+  connect(FCalendar, &THebdoraWidget::overAppt, this,
+          [this](int, int, const QString& misc) { FHover->setText(misc); });
+  connect(FCalendar, &THebdoraWidget::offAppt, this, [this] { FHover->clear(); });
+  connect(previous, &QPushButton::clicked, this, [this] { moveWeeks(-1); });
+  connect(next, &QPushButton::clicked, this, [this] { moveWeeks(1); });
+  connect(today, &QPushButton::clicked, this, [this] { showToday(); });
+  connect(FUsers, &QComboBox::currentIndexChanged, this, [this](int index) { filterUsers(index); });
+
+  showToday();
+}
+
+void DemoWindow::moveWeeks(int weeks) { showWeek(FCalendar->control().WeekDate() + 7.0 * weeks); }
+
+void DemoWindow::showToday() { showWeek(vcl::Now()); }
+
+void DemoWindow::showWeek(double weekDate) {
+  THebdora& week = FCalendar->control();
+  week.SetWeekDate(weekDate);
+  // WeekDate shows at the next paint.
+  FCalendar->update();
+  const double sunday = std::trunc(weekDate) - (vcl::DayOfWeek(weekDate) - 1);
+  FWeek->setText(QStringLiteral("Week of %1 to %2")
+                     .arg(DayText(ToQDateTime(sunday)), DayText(ToQDateTime(sunday + 6))));
+}
+
+void DemoWindow::filterUsers(int index) {
+  // Both writers paint at once.
+  if (index <= 0) {
+    FCalendar->setShowAllUsers(true);
+  } else {
+    FCalendar->setShowUser(FUsers->itemText(index));
+    FCalendar->setShowAllUsers(false);
+  }
+}
+
+void DemoWindow::showClickedTime(int x, int y) {
+  try {
+    const QDateTime when = ToQDateTime(FCalendar->control().MousetoDateTime(x, y));
+    FClick->setText(when.toString(QStringLiteral("dddd d MMMM yyyy, H:mm")));
+  } catch (const std::exception&) {
+    // Positions far outside the day's hours have no time on the grid.
+    FClick->setText(QStringLiteral("No time at this position"));
+  }
+}
+
+}  // namespace hebdora::demo

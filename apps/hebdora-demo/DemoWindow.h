@@ -1,0 +1,42 @@
+// The demo's main window: the week calendar with the sample appointments,
+// week navigation, a user filter and a status bar.
+#pragma once
+
+#include <QMainWindow>
+
+class QComboBox;
+class QLabel;
+
+namespace hebdora {
+class THebdoraWidget;
+}
+
+namespace hebdora::demo {
+
+class DemoWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit DemoWindow(QWidget* parent = nullptr);
+
+  THebdoraWidget& calendar() noexcept { return *FCalendar; }
+  QLabel& hoverLabel() noexcept { return *FHover; }
+  QLabel& clickLabel() noexcept { return *FClick; }
+
+  // Shows the week FWeekDate + days * 7 (0: back to today's week).
+  void moveWeeks(int weeks);
+  void showToday();
+
+ private:
+  void showWeek(double weekDate);
+  void filterUsers(int index);
+  void showClickedTime(int x, int y);
+
+  THebdoraWidget* FCalendar = nullptr;
+  QLabel* FWeek = nullptr;
+  QComboBox* FUsers = nullptr;
+  QLabel* FHover = nullptr;
+  QLabel* FClick = nullptr;
+};
+
+}  // namespace hebdora::demo

@@ -1,0 +1,274 @@
+// THebdoraWidget through the real widget: pointer moves raise the signals and
+// set the hint, failures go to the error handler, paints reach the screen, and
+// the Qt properties go through the control's writers.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hebdora/qt/THebdoraWidget.h"
+#include "vcl50/SysUtils.h"
+
+namespace {
+
+using hebdora::THebdoraWidget;
+
+const QColor kAqua(0, 255, 255);
+
+void Move(QWidget& w, QPoint pos) {
+  QMouseEvent event(QEvent::MouseMove, QPointF(pos), QPointF(w.mapToGlobal(pos)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &event);
+}
+
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& w) { w.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// A shown 700 x 400 calendar (columns of 100 pixels, 8:00 to 17:00) for the
+// week of Tuesday 4 January 2000, with errors collected.
+class WidgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = vclqt::SetErrorHandler([this](std::exception_ptr e) {
+      errors.push_back(vclqt::DescribeError(e));
+    });
+    widget = std::make_unique<THebdoraWidget>();
+    widget->control().SetWeekDate(vcl::EncodeDate(2000, 1, 4));
+    widget->resize(700, 400);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(widget->control().Width(), 700);
+    ASSERT_EQ(widget->control().Height(), 400);
+  }
+  void TearDown() override {
+    widget.reset();
+    vclqt::SetErrorHandler(previous_);
+  }
+  // The appointment of the worked example: Tuesday 9:00 to 10:30, box from
+  // y 59 to 126 in the column from x 200.
+  void AddReview() { widget->control().SetTime(2, "9:00", "10:30", "Review", "ann", "ref 17"); }
+
+  std::unique_ptr<THebdoraWidget> widget;
+  std::vector<std::string> errors;
+
+ private:
+  vclqt::ErrorHandler previous_;
+};
+
+TEST_F(WidgetTest, MovesRaiseOverApptAndOffApptAndSetTheHint) {
+  AddReview();
+  QSignalSpy over(widget.get(), &THebdoraWidget::overAppt);
+  QSignalSpy off(widget.get(), &THebdoraWidget::offAppt);
+  widget->control().SetShowHint(true);
+
+  Move(*widget, {250, 100});
+  ASSERT_EQ(over.count(), 1);
+  EXPECT_EQ(over[0][0].toInt(), 200);
+  EXPECT_EQ(over[0][1].toInt(), 59);
+  EXPECT_EQ(over[0][2].toString(), QStringLiteral("ref 17"));
+  EXPECT_EQ(widget->toolTip(), QStringLiteral("Appointments Today!"));
+  EXPECT_EQ(widget->dayDate(), QDateTime(QDate(2000, 1, 4), QTime(0, 0)));
+
+  Move(*widget, {260, 126});  // still on the box: nothing
+  EXPECT_EQ(over.count(), 1);
+  EXPECT_EQ(off.count(), 0);
+
+  Move(*widget, {250, 127});
+  EXPECT_EQ(off.count(), 1);
+
+  Move(*widget, {50, 100});
+  EXPECT_EQ(widget->toolTip(), QStringLiteral("Open All Day!"));
+  EXPECT_EQ(widget->property("DayDate").toDateTime(), QDateTime(QDate(2000, 1, 2), QTime(0, 0)));
+  EXPECT_EQ(over.count(), 1);
+  EXPECT_EQ(off.count(), 1);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WidgetTest, ThrowingOverApptIsReportedAndTheNextMoveWorks) {
+  AddReview();
+  QSignalSpy off(widget.get(), &THebdoraWidget::offAppt);
+  widget->control().SetOnOverAppt([](vcl::TObject*, vcl::Integer&, vcl::Integer&, vcl::String) {
+    throw vcl::Exception("handler failed");
+  });
+  Move(*widget, {250, 100});
+  EXPECT_EQ(errors, std::vector<std::string>{"Exception: handler failed"});
+  // The hover state was switched before the event, so coming off raises OnOffAppt.
+  Move(*widget, {250, 200});
+  EXPECT_EQ(off.count(), 1);
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(WidgetTest, FailingPaintIsReportedAndTheWidgetRecovers) {
+  QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+  widget->setProperty("DayStart", QStringLiteral("x"));
+  widget->repaint();
+  ASSERT_EQ(errors, std::vector<std::string>{"EConvertError: 'x' is not a valid time"});
+  EXPECT_EQ(painted.count(), 0);
+
+  widget->setProperty("DayStart", QStringLiteral("8:00"));
+  widget->repaint();
+  EXPECT_EQ(painted.count(), 1);
+  Move(*widget, {250, 100});
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(WidgetTest, DirectPaintReachesTheScreenImageAtOnce) {
+  QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+  EXPECT_NE(widget->screenImage().pixelColor(250, 120), kAqua);
+  AddReview();  // SetTime paints at once
+  EXPECT_EQ(painted.count(), 1);
+  EXPECT_EQ(widget->screenImage().pixelColor(250, 120), kAqua);
+}
+
+TEST_F(WidgetTest, ApptColorChangeGivesExactlyOneDeferredUpdate) {
+  AddReview();
+  QCoreApplication::processEvents();
+  PaintCounter counter(*widget);
+  QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+
+  ASSERT_TRUE(widget->setProperty("ApptColor", QColor(255, 255, 0)));
+  EXPECT_EQ(painted.count(), 0) << "the writer does not paint itself";
+  EXPECT_EQ(widget->control().ApptColor(), vcl::clYellow);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.count, 1);
+  EXPECT_EQ(painted.count(), 1);
+  EXPECT_EQ(widget->screenImage().pixelColor(250, 120), QColor(255, 255, 0));
+
+  widget->setProperty("ApptColor", QColor(255, 255, 0));  // unchanged: nothing
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.count, 1);
+}
+
+TEST_F(WidgetTest, ResizingSetsWidthAndHeight) {
+  widget->resize(350, 200);
+  EXPECT_EQ(widget->control().Width(), 350);
+  EXPECT_EQ(widget->control().Height(), 200);
+  QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.count(), 1);
+  EXPECT_EQ(widget->screenImage().size(), QSize(350, 200));
+}
+
+TEST_F(WidgetTest, PropertiesReadTheControlAndWriteThroughItsWriters) {
+  hebdora::THebdora& c = widget->control();
+  EXPECT_EQ(widget->property("ApptColor").value<QColor>(), kAqua);
+  EXPECT_EQ(widget->property("ShowAllUsers").toBool(), true);
+  EXPECT_EQ(widget->property("ShowUser").toString(), QString());
+  EXPECT_EQ(widget->property("DayStart").toString(), QStringLiteral("8:00"));
+  EXPECT_EQ(widget->property("DayEnd").toString(), QStringLiteral("17:00"));
+  EXPECT_EQ(widget->property("WeekDate").toDateTime(), QDateTime(QDate(2000, 1, 4), QTime(0, 0)));
+  EXPECT_EQ(widget->property("DayDate").toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+
+  struct Case {
+    const char* name;
+    QVariant value;
+    int paints;  // direct paints the writer makes
+  };
+  const Case cases[] = {
+      {"ShowAllUsers", false, 1},
+      {"ShowAllUsers", false, 1},  // unchanged still paints
+      {"ShowUser", QStringLiteral("ann"), 1},
+      {"ShowUser", QStringLiteral("ann"), 1},
+      {"DayStart", QStringLiteral("9:00"), 0},
+      {"DayEnd", QStringLiteral("18:00"), 0},
+      {"WeekDate", QDateTime(QDate(2024, 2, 29), QTime(13, 30)), 0},
+  };
+  for (const Case& k : cases) {
+    QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+    ASSERT_TRUE(widget->setProperty(k.name, k.value)) << k.name;
+    EXPECT_EQ(painted.count(), k.paints) << k.name;
+    EXPECT_EQ(widget->property(k.name), k.value) << k.name;
+  }
+  EXPECT_FALSE(c.ShowAllUsers());
+  EXPECT_EQ(c.ShowUser(), "ann");
+  EXPECT_EQ(c.DayStart(), "9:00");
+  EXPECT_EQ(c.DayEnd(), "18:00");
+  EXPECT_DOUBLE_EQ(c.WeekDate(), vcl::EncodeDate(2024, 2, 29) + 13.5 / 24);
+
+  EXPECT_FALSE(widget->setProperty("DayDate", QDateTime::currentDateTime())) << "read-only";
+}
+
+TEST_F(WidgetTest, UntakeableValuesChangeNothing) {
+  const vcl::TDateTime week = widget->control().WeekDate();
+  widget->setProperty("ApptColor", QColor());
+  widget->setProperty("WeekDate", QDateTime());
+  widget->setProperty("WeekDate", QDateTime(QDate(10000, 1, 1), QTime(0, 0)));
+  EXPECT_EQ(widget->control().ApptColor(), vcl::clAqua);
+  EXPECT_EQ(widget->control().WeekDate(), week);
+  EXPECT_EQ(errors.size(), 1u) << "the year 10000 is reported as a conversion error";
+}
+
+TEST(THebdoraWidgetDesigner, DefaultConstructionSizeHintAndWritersBeforeShowing) {
+  THebdoraWidget widget;
+  EXPECT_EQ(widget.sizeHint(), QSize(700, 400));
+  EXPECT_NE(vcl::GraphicsDriver(), nullptr) << "the widget brings the Qt graphics driver";
+  // As a .ui form stores them: the writers paint during loading, before the
+  // widget is ever shown, and that paint reaches the screen image.
+  QSignalSpy painted(&widget, &THebdoraWidget::painted);
+  widget.setProperty("ShowAllUsers", false);
+  widget.setProperty("ShowUser", QStringLiteral("ann"));
+  EXPECT_EQ(painted.count(), 2);
+  EXPECT_EQ(widget.control().Width(), widget.screenImage().width());
+}
+
+// ---- TDateTime <-> QDateTime ------------------------------------------------
+
+TEST(DateTimeConversion, DaysSince1899WithTimeOfDayInLocalTime) {
+  struct Case {
+    vcl::TDateTime value;
+    QDateTime when;
+  };
+  const Case cases[] = {
+      {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+      {36529.75, QDateTime(QDate(2000, 1, 4), QTime(18, 0))},
+      {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+      {-693593.0, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+      {2958465.5, QDateTime(QDate(9999, 12, 31), QTime(12, 0))},
+      {45351.0 + 0.5625, QDateTime(QDate(2024, 2, 29), QTime(13, 30))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vclqt::ToQDateTime(c.value), c.when) << c.value;
+    EXPECT_DOUBLE_EQ(vclqt::ToTDateTime(c.when), c.value) << c.value;
+  }
+  // The same moment given in UTC is taken in local time.
+  const QDateTime local(QDate(2000, 1, 4), QTime(18, 0));
+  EXPECT_DOUBLE_EQ(vclqt::ToTDateTime(local.toUTC()), 36529.75);
+  // Just short of midnight stays on its day.
+  EXPECT_EQ(vclqt::ToQDateTime(1.0 - 1e-12), QDateTime(QDate(1899, 12, 30), QTime(23, 59, 59, 999)));
+}
+
+TEST(DateTimeConversion, OutOfRangeValues) {
+  for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                   -693594.0, 2958466.0, 1e300}) {
+    EXPECT_FALSE(vclqt::ToQDateTime(v).isValid()) << v;
+  }
+  EXPECT_THROW(vclqt::ToTDateTime(QDateTime()), vcl::EConvertError);
+  EXPECT_THROW(vclqt::ToTDateTime(QDateTime(QDate(-1, 12, 31), QTime(0, 0))), vcl::EConvertError);
+}
+
+TEST(ColourConversion, QColorToPlainTColor) {
+  EXPECT_EQ(vclqt::ToTColor(QColor(0x12, 0x34, 0x56)), 0x563412u);
+  EXPECT_EQ(vclqt::ToTColor(QColor(0, 255, 255, 10)), vcl::clAqua) << "alpha is dropped";
+  EXPECT_EQ(vclqt::ToTColor(QColor::fromHsv(0, 255, 255)), vcl::clRed);
+  EXPECT_THROW(vclqt::ToTColor(QColor()), vcl::EConvertError);
+}
+
+}  // namespace
