@@ -1,5 +1,6 @@
 // The appointment pass: box geometry, the recorded extents, colours and the
 // user filter.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,40 @@ TEST_F(BoxTest, SkippedAppointmentKeepsLastExtent) {
   EXPECT_TRUE(BoxCalls().empty());
   EXPECT_EQ(r->iTop, 59);
   EXPECT_EQ(r->iBottom, 126);
+}
+
+// Sizes and day keys at the ends of the Integer range: every coordinate
+// wraps like the platform's 32-bit arithmetic instead of overflowing (the
+// sanitizer build turns any signed overflow into a failure).
+TEST_F(BoxTest, ExtremeSizesAndKeysWrap) {
+  constexpr Integer kMax = std::numeric_limits<Integer>::max();
+  constexpr Integer kMin = std::numeric_limits<Integer>::min();
+  control.SetBounds(0, 0, kMax, kMax);
+  ASSERT_EQ(control.Width(), kMax);
+  ASSERT_EQ(control.Height(), kMax);
+  const Integer c = kMax / 7;
+  auto top = MakeAppt("16:00", "18:00", "late");
+  auto low = MakeAppt("8:00", "17:00", "day");
+  Add("2147483647", top);
+  Add("-2147483648", low);
+  Repaint();
+
+  // 16:00 lies at 0.888..., 18:00 at 1.111... of the day: Height times that
+  // is 1908874352 and 2386092941, the latter wrapped into the Integer range.
+  const Integer yLate = 1908874352;
+  const Integer yLateEnd = vcl::WrapToInteger(2386092941LL);
+  ExpectBoxes(BoxCalls(), {{vcl::WrapMul(kMax, c), c, yLate, yLateEnd, "4:00-6:00", "late", vcl::clAqua},
+                           {vcl::WrapMul(kMin, c), c, 0, kMax, "8:00-5:00", "day", vcl::clAqua}});
+  EXPECT_EQ(top->iTop, yLate + 15);
+  EXPECT_EQ(top->iBottom, vcl::WrapAdd(yLateEnd, 15));
+  EXPECT_EQ(low->iBottom, vcl::WrapAdd(kMax, 15));
+
+  // The last label, 17:00, lies at Height + 15 and wraps as well.
+  const auto texts = Bitmap(Op::TextOut);
+  ASSERT_EQ(texts.size(), 77u);
+  EXPECT_EQ(texts[10].at, (vcl::TPoint{3, vcl::WrapAdd(kMax, 15)}));
+  EXPECT_EQ(Bitmap(Op::Rectangle).at(6).rect, vcl::Rect(6 * c, 0, kMax, kMax));
+  EXPECT_EQ(ScreenCopies().size(), 1u);
 }
 
 }  // namespace

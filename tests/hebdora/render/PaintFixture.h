@@ -96,32 +96,35 @@ class PaintFixture : public ::testing::Test {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "box " << i);
       const ExpectedBox& b = boxes[i];
-      const auto right = b.x + b.c - 5;
+      // The platform's unchecked 32-bit arithmetic, so extreme cases wrap here too.
+      const auto at = [](vcl::Integer base, vcl::Integer delta) { return vcl::WrapAdd(base, delta); };
+      const vcl::Integer edge = at(b.x, b.c);
+      const vcl::Integer right = at(edge, -5);
       const DrawCall& first = calls[4 * i];
       const DrawCall& area = calls[4 * i + 1];
       const DrawCall& rightShadow = calls[4 * i + 2];
       const DrawCall& bottomShadow = calls[4 * i + 3];
 
       EXPECT_EQ(first.op, Op::TextRect);
-      EXPECT_EQ(first.rect, vcl::Rect(b.x + 5, b.yT + 15, right, b.yB + 15));
-      EXPECT_EQ(first.at, (vcl::TPoint{b.x + 6, b.yT + 16}));
+      EXPECT_EQ(first.rect, vcl::Rect(at(b.x, 5), at(b.yT, 15), right, at(b.yB, 15)));
+      EXPECT_EQ(first.at, (vcl::TPoint{at(b.x, 6), at(b.yT, 16)}));
       EXPECT_EQ(first.text, b.timeText);
       EXPECT_EQ(first.brush.Color, b.color);
       EXPECT_EQ(first.font.Size, 7);
 
       EXPECT_EQ(area.op, Op::TextRect);
-      EXPECT_EQ(area.rect, vcl::Rect(b.x + 5, b.yT + 26, right, b.yB + 15));
-      EXPECT_EQ(area.at, (vcl::TPoint{b.x + 6, b.yT + 26}));
+      EXPECT_EQ(area.rect, vcl::Rect(at(b.x, 5), at(b.yT, 26), right, at(b.yB, 15)));
+      EXPECT_EQ(area.at, (vcl::TPoint{at(b.x, 6), at(b.yT, 26)}));
       EXPECT_EQ(area.text, b.text);
       EXPECT_EQ(area.brush.Color, b.color);
       EXPECT_EQ(area.font.Size, 7);
 
       EXPECT_EQ(rightShadow.op, Op::Rectangle);
-      EXPECT_EQ(rightShadow.rect, vcl::Rect(right, b.yT + 17, b.x + b.c - 3, b.yB + 17));
+      EXPECT_EQ(rightShadow.rect, vcl::Rect(right, at(b.yT, 17), at(edge, -3), at(b.yB, 17)));
       EXPECT_EQ(rightShadow.brush.Color, vcl::clBlack);
 
       EXPECT_EQ(bottomShadow.op, Op::Rectangle);
-      EXPECT_EQ(bottomShadow.rect, vcl::Rect(b.x + 7, b.yB + 15, right, b.yB + 17));
+      EXPECT_EQ(bottomShadow.rect, vcl::Rect(at(b.x, 7), at(b.yB, 15), right, at(b.yB, 17)));
       EXPECT_EQ(bottomShadow.brush.Color, vcl::clBlack);
     }
   }
