@@ -1,0 +1,124 @@
+// The package's start-up and shut-down, its unit table and its resources.
+//
+// The unit table lists the units that take part in start-up here, in start-up
+// order: SysInit, the units of the required packages Tarvek (Ustrings) and
+// vcl50 (System, SysUtils, Classes, Graphics, Controls, Packages), and Hebdora
+// last, so that it is finalized first. The units of the required packages
+// have no procedures of their own in the table: their start-up is the C++
+// static initialization that the dynamic loader runs when it maps those
+// libraries, which happens before this package's Initialize can be called.
+// SysInit's work (recording the module and adding it to the module list) is
+// done by the package loader. The package unit Hebdorapk holds no start-up
+// code; its procedures are the exported entry points.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "hebdora/Hebdora.h"
+#include "hebdorapk/Package.h"
+
+namespace hebdorapk {
+
+namespace {
+
+// ---- Unit Hebdora ---------------------------------------------------------
+//
+// The tables aTimes and sdays are stored ready-made, so the initialization
+// only counts its use. The finalization of the last user releases the texts
+// of aTimes, then those of sdays. The library may stay mapped after it is
+// closed (the dynamic loader decides, and a program that links it keeps it),
+// so the first initialization keeps a copy of the ready-made texts and a
+// later one puts them back: a package loaded again in the same process works.
+
+vcl::Int64 gHebdoraUses = 0;
+bool gHebdoraReleased = false;
+bool gHaveReadyMade = false;
+std::array<vcl::String, 24> gReadyTimes;
+std::array<vcl::String, 7> gReadyDays;
+
+template <std::size_t N>
+void Release(std::array<vcl::String, N>& table) {
+  for (auto& text : table) {
+    text.clear();
+    text.shrink_to_fit();
+  }
+}
+
+void HebdoraInitialization() {
+  if (gHebdoraUses++ > 0) return;
+  if (!gHaveReadyMade) {
+    gReadyTimes = hebdora::aTimes;
+    gReadyDays = hebdora::sdays;
+    gHaveReadyMade = true;
+  } else if (gHebdoraReleased) {
+    hebdora::aTimes = gReadyTimes;
+    hebdora::sdays = gReadyDays;
+  }
+  gHebdoraReleased = false;
+}
+
+void HebdoraFinalization() {
+  if (gHebdoraUses == 0 || --gHebdoraUses > 0) return;
+  Release(hebdora::aTimes);
+  Release(hebdora::sdays);
+  gHebdoraReleased = true;
+}
+
+constexpr vcl::PackageUnitEntry kUnits[] = {
+    {"SysInit", nullptr, nullptr},
+    {"Ustrings", nullptr, nullptr},
+    {"System", nullptr, nullptr},
+    {"SysUtils", nullptr, nullptr},
+    {"Classes", nullptr, nullptr},
+    {"Graphics", nullptr, nullptr},
+    {"Controls", nullptr, nullptr},
+    {"Packages", nullptr, nullptr},
+    {"Hebdora", &HebdoraInitialization, &HebdoraFinalization},
+};
+
+constexpr vcl::PackageInfoTable kUnitTable{static_cast<vcl::Integer>(std::size(kUnits)), kUnits};
+
+bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    auto ca = static_cast<unsigned char>(*a);
+    auto cb = static_cast<unsigned char>(*b);
+    if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
+    if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+}  // namespace
+
+}  // namespace hebdorapk
+
+void Initialize() { vcl::PackageLoad(&hebdorapk::kUnitTable); }
+
+void Finalize() { vcl::PackageUnload(&hebdorapk::kUnitTable); }
+
+const vcl::PackageInfoTable* GetPackageInfoTable() { return &hebdorapk::kUnitTable; }
+
+const unsigned char* FindPackageResource(const char* name, int kind, std::size_t* size) {
+  if (!name) return nullptr;
+  struct Resource {
+    const char* Name;
+    int Kind;
+    std::span<const std::uint8_t> (*Bytes)() noexcept;
+  };
+  static constexpr Resource kResources[] = {
+      {vcl::PackageInfoResourceName, vcl::RT_RCDATA, &hebdorapk::PackageInfo},
+      {"THEBDORA", vcl::RT_BITMAP, &hebdorapk::Glyph},
+      {vcl::VersionResourceName, vcl::RT_VERSION, &hebdorapk::VersionRecord},
+  };
+  for (const Resource& resource : kResources) {
+    if (resource.Kind != kind || !hebdorapk::SameName(resource.Name, name)) continue;
+    const auto bytes = resource.Bytes();
+    if (bytes.empty()) return nullptr;
+    if (size) *size = bytes.size();
+    return bytes.data();
+  }
+  return nullptr;
+}
+
+void Register() { hebdora::Register(); }

@@ -1,0 +1,38 @@
+// The package Hebdorapk: its entry points and resources.
+//
+// The entry points have C linkage so that the package loader (vcl50/Packages.h)
+// finds them by name. Initialize and Finalize pass on what a unit's start-up
+// or shut-down raises; the loader catches it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "vcl50/Packages.h"
+
+#define HEBDORAPK_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Starts the units of the package, in unit-table order.
+HEBDORAPK_EXPORT void Initialize();
+// Stops them, in reverse order.
+HEBDORAPK_EXPORT void Finalize();
+// The unit table: (initialization, finalization) pairs in start-up order.
+HEBDORAPK_EXPORT const vcl::PackageInfoTable* GetPackageInfoTable();
+// The bytes of a resource, looked up by name (ASCII letters compare without
+// regard to case) and kind (vcl::RT_*); nullptr when there is none. Writes the
+// size to *size when size is not null. The bytes live as long as the library.
+HEBDORAPK_EXPORT const unsigned char* FindPackageResource(const char* name, int kind, std::size_t* size);
+// The designer's registration: puts THebdora on the palette page "Hebdora".
+HEBDORAPK_EXPORT void Register();
+
+namespace hebdorapk {
+
+// Resource PACKAGEINFO: the package description.
+std::span<const std::uint8_t> PackageInfo() noexcept;
+// Resource THEBDORA: the palette glyph, a 24 x 24 four-bit bottom-up DIB.
+std::span<const std::uint8_t> Glyph() noexcept;
+// Resource VS_VERSION_INFO: the version record; empty only when it could not be built.
+std::span<const std::uint8_t> VersionRecord() noexcept;
+
+}  // namespace hebdorapk

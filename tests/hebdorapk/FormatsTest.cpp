@@ -1,0 +1,126 @@
+// The package description and version record formats of the layer.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "vcl50/Packages.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ::testing::HasSubstr;
+
+TEST(PackageNameHash, RotatesAndXorsUpperCasedBytes) {
+  // 'A' = 0x41; rotl3(0x41) = 0x0A; 0x0A ^ 'B' (0x42) = 0x48.
+  EXPECT_EQ(vcl::PackageNameHash("AB"), 0x48);
+  EXPECT_EQ(vcl::PackageNameHash("ab"), 0x48);
+  EXPECT_EQ(vcl::PackageNameHash(""), 0);
+  EXPECT_EQ(vcl::PackageNameHash("Hebdora"), vcl::PackageNameHash("HEBDORA"));
+  EXPECT_NE(vcl::PackageNameHash("AB"), vcl::PackageNameHash("BA"));
+}
+
+// Flags 0x40000000, requires "P", contains unit "U" with flags 3.
+Bytes SmallDescription() {
+  return {0x00, 0x00, 0x00, 0x40, 1, 0, 0, 0, vcl::PackageNameHash("P"), 'P', 0,
+          1, 0, 0, 0, 3, vcl::PackageNameHash("U"), 'U', 0};
+}
+
+TEST(PackageDescription, ReadsAWellFormedDescription) {
+  const auto d = vcl::ReadPackageInfo(SmallDescription());
+  EXPECT_EQ(d.Flags, vcl::pfPackageModule);
+  ASSERT_EQ(d.Requires.size(), 1u);
+  EXPECT_EQ(d.Requires[0].Name, "P");
+  ASSERT_EQ(d.Contains.size(), 1u);
+  EXPECT_EQ(d.Contains[0].Name, "U");
+  EXPECT_EQ(d.Contains[0].Flags, 3);
+}
+
+TEST(PackageDescription, RefusesMalformedData) {
+  struct Case {
+    const char* Label;
+    Bytes Data;
+    const char* MessagePart;
+  };
+  Bytes trailing = SmallDescription();
+  trailing.push_back(0);
+  Bytes badHash = SmallDescription();
+  badHash[8] ^= 1;
+  Bytes unterminated = SmallDescription();
+  unterminated.pop_back();
+  Bytes emptyName = {0, 0, 0, 0x40, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes negative = {0, 0, 0, 0x40, 0xFF, 0xFF, 0xFF, 0xFF};
+  Bytes huge = {0, 0, 0, 0x40, 0xFF, 0xFF, 0xFF, 0x0F};
+  Bytes longName = {0, 0, 0, 0x40, 1, 0, 0, 0, 0};
+  longName.insert(longName.end(), 300, 'N');
+  longName.push_back(0);
+  const Case cases[] = {
+      {"empty", {}, "cut short"},
+      {"flags only", {0, 0, 0, 0x40}, "cut short"},
+      {"negative count", negative, "negative"},
+      {"count beyond the data", huge, "exceeds"},
+      {"unterminated name", unterminated, "cut short"},
+      {"empty name", emptyName, "empty"},
+      {"name over 255 bytes", longName, "longer than 255"},
+      {"hash mismatch", badHash, "hash of 'P'"},
+      {"trailing bytes", trailing, "trailing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    try {
+      vcl::ReadPackageInfo(c.Data);
+      ADD_FAILURE() << "accepted";
+    } catch (const vcl::EPackageError& e) {
+      EXPECT_THAT(e.Message(), HasSubstr(c.MessagePart));
+    }
+  }
+}
+
+vcl::TVersionInfo SampleVersion() {
+  vcl::TVersionInfo info;
+  info.Fixed.FileVersionMS = 0x00020003;
+  info.Fixed.FileVersionLS = 0x00040005;
+  info.Fixed.FileOS = 4;
+  info.Fixed.FileType = 2;
+  info.StringTables.push_back({0x0409, 0x04E4, {{"FileVersion", "2.3.4.5"}, {"Comments", ""}, {"Odd", "a"}}});
+  info.StringTables.push_back({0x0407, 0x04B0, {{"ProductName", "Grüße \xF0\x9F\x98\x80"}}});
+  info.Translations = {{0x0409, 0x04E4}, {0x0407, 0x04B0}};
+  return info;
+}
+
+TEST(VersionRecord, WritesAndReadsBack) {
+  const auto info = SampleVersion();
+  const auto bytes = vcl::WriteVersionInfo(info);
+  EXPECT_EQ(bytes.size() % 2, 0u);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, static_cast<int>(bytes.size()));
+  EXPECT_EQ(vcl::ReadVersionInfo(bytes), info);
+  EXPECT_EQ(vcl::VersionText(info.Fixed.FileVersionMS, info.Fixed.FileVersionLS), "2.3.4.5");
+
+  vcl::TVersionInfo bare;
+  EXPECT_EQ(vcl::ReadVersionInfo(vcl::WriteVersionInfo(bare)), bare);
+}
+
+TEST(VersionRecord, RefusesMalformedRecordsAndTexts) {
+  const auto good = vcl::WriteVersionInfo(SampleVersion());
+  auto longer = good;
+  longer[0] = static_cast<std::uint8_t>(good.size() + 4);
+  longer[1] = static_cast<std::uint8_t>((good.size() + 4) >> 8);
+  auto rootKey = good;
+  rootKey[6] = 'W';  // first letter of the root key
+  auto signature = good;
+  signature[40] ^= 0xFF;  // inside the fixed part's signature (after key and padding)
+  const std::pair<const char*, Bytes> cases[] = {
+      {"empty", {}},
+      {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+      {"length beyond the data", longer},
+      {"wrong signature", signature},
+      {"wrong root key", rootKey},
+  };
+  for (const auto& [label, data] : cases) {
+    SCOPED_TRACE(label);
+    EXPECT_THROW(vcl::ReadVersionInfo(data), vcl::EPackageError);
+  }
+  vcl::TVersionInfo invalidText;
+  invalidText.StringTables.push_back({0x0409, 0x04E4, {{"Comments", "\xC3("}}});
+  EXPECT_THROW(vcl::WriteVersionInfo(invalidText), vcl::EPackageError);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Loading the built package, its description and unit table, registration on
+// the palette, creating the control through the palette, and unloading.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <algorithm>
+
+#include "PackageTestSupport.h"
+#include "hebdora/Hebdora.h"
+
+namespace {
+
+using hebdorapk_test::FakePath;
+using hebdorapk_test::LoadedPackage;
+using hebdorapk_test::PackagePath;
+using ::testing::HasSubstr;
+
+bool TablesReleased() {
+  return std::all_of(hebdora::aTimes.begin(), hebdora::aTimes.end(), [](const auto& s) { return s.empty(); }) &&
+         std::all_of(hebdora::sdays.begin(), hebdora::sdays.end(), [](const auto& s) { return s.empty(); });
+}
+
+void ExpectReadyMadeTables() {
+  EXPECT_EQ(hebdora::aTimes.front(), "00:00");
+  EXPECT_EQ(hebdora::aTimes[9], "09:00");
+  EXPECT_EQ(hebdora::aTimes.back(), "23:00");
+  EXPECT_EQ(hebdora::sdays.front(), "Sun");
+  EXPECT_EQ(hebdora::sdays.back(), "Sat");
+}
+
+// Library still mapped in this process (dlopen with RTLD_NOLOAD only finds it then).
+bool StillOpen(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+TEST(PackageLoader, LoadsDescribesRegistersCreatesAndUnloads) {
+  vcl::HMODULE h = vcl::LoadPackage(PackagePath());
+  ASSERT_TRUE(vcl::IsPackageLoaded(h));
+  const auto modules = vcl::Modules();
+  ASSERT_EQ(modules.size(), 1u);
+  EXPECT_EQ(modules[0].Instance, h);
+  EXPECT_THAT(modules[0].FileName, HasSubstr("libHebdorapk.so"));
+
+  const vcl::TPackageDescription d = vcl::GetPackageDescription(h);
+  EXPECT_EQ(d.Flags, 0x4C000000u);
+  EXPECT_EQ(d.Flags & (vcl::pfDesignOnly | vcl::pfRunOnly | vcl::pfNeverBuild), 0u);
+  ASSERT_EQ(d.Requires.size(), 2u);
+  EXPECT_EQ(d.Requires[0].Name, "Tarvek");
+  EXPECT_EQ(d.Requires[1].Name, "vcl50");
+  ASSERT_EQ(d.Contains.size(), 3u);
+  const std::pair<const char*, int> contains[] = {{"Hebdorapk", 3}, {"Hebdora", 0}, {"SysInit", 0}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(d.Contains[i].Name, contains[i].first);
+    EXPECT_EQ(d.Contains[i].Flags, contains[i].second) << d.Contains[i].Name;
+    EXPECT_EQ(d.Contains[i].Hash, vcl::PackageNameHash(contains[i].first));
+  }
+
+  const vcl::PackageInfoTable* table = vcl::GetPackageInfoTable(h);
+  ASSERT_NE(table, nullptr);
+  ASSERT_GE(table->UnitCount, 2);
+  EXPECT_STREQ(table->UnitInfo[0].UnitName, "SysInit");
+  EXPECT_STREQ(table->UnitInfo[table->UnitCount - 1].UnitName, "Hebdora");
+
+  // Loading does not register: only the designer does.
+  EXPECT_TRUE(vcl::PaletteClasses("Hebdora").empty());
+  vcl::RegisterPackage(h);
+  const auto classes = vcl::PaletteClasses("Hebdora");
+  ASSERT_EQ(classes.size(), 1u);
+  EXPECT_STREQ(classes[0]->ClassName, "THebdora");
+  EXPECT_EQ(vcl::FindComponentClass("thebdora"), classes[0]);
+  vcl::RegisterPackage(h);  // a second install changes nothing
+  EXPECT_EQ(vcl::PaletteClasses("Hebdora").size(), 1u);
+
+  {
+    vcl::TComponent owner(nullptr);
+    vcl::TComponent* created = classes[0]->Create(&owner);
+    auto* control = dynamic_cast<hebdora::THebdora*>(created);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Owner(), &owner);
+    EXPECT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(control->DayStart(), "8:00");
+  }  // the owner frees it
+
+  // A second load shares the package; only the last unload shuts it down.
+  EXPECT_EQ(vcl::LoadPackage(PackagePath()), h);
+  EXPECT_EQ(vcl::PackageLoadCount(h), 2);
+  vcl::UnloadPackage(h);
+  EXPECT_TRUE(vcl::IsPackageLoaded(h));
+  EXPECT_EQ(vcl::PaletteClasses("Hebdora").size(), 1u);
+  ExpectReadyMadeTables();
+
+  vcl::UnloadPackage(h);
+  EXPECT_FALSE(vcl::IsPackageLoaded(h));
+  EXPECT_TRUE(vcl::Modules().empty());
+  EXPECT_TRUE(vcl::PaletteClasses("Hebdora").empty());
+  EXPECT_EQ(vcl::FindComponentClass("THebdora"), nullptr);
+  // This program links the library, so it stays mapped and the release shows.
+  EXPECT_TRUE(TablesReleased());
+
+  // Loaded again in the same process, the unit has its tables back.
+  {
+    LoadedPackage again;
+    ExpectReadyMadeTables();
+  }
+  EXPECT_TRUE(TablesReleased());
+}
+
+TEST(PackageLoader, UnknownHandlesAreRefused) {
+  int local = 0;
+  EXPECT_THROW(vcl::UnloadPackage(&local), vcl::EPackageError);
+  EXPECT_THROW(vcl::UnloadPackage(nullptr), vcl::EPackageError);
+  EXPECT_THROW(vcl::FindResource(&local, "THEBDORA", vcl::RT_BITMAP), vcl::EPackageError);
+  EXPECT_THROW(vcl::RegisterPackage(nullptr), vcl::EPackageError);
+  EXPECT_EQ(vcl::PackageLoadCount(&local), 0);
+}
+
+struct RefusedLibrary {
+  const char* Label;
+  std::string Path;
+  const char* MessagePart;
+};
+
+// Each refusal raises with a clear message and leaves nothing registered or open.
+TEST(PackageLoader, RefusesWhatIsNotAWorkingPackage) {
+  LoadedPackage hebdorapk;  // for the duplicate-unit case
+  const auto palettePages = vcl::PalettePages();
+  const RefusedLibrary cases[] = {
+      {"missing file", "/nonexistent/libNoSuchPackage.so", "libNoSuchPackage.so"},
+      {"empty name", "", "without a file name"},
+      {"plain library", hebdorapk_test::BuildPath("lib/libTarvek.so"), "not a package"},
+      {"entry points only in a dependency", FakePath("forwarder"), "not a package"},
+      {"library module", FakePath("not_package_module"), "not that of a package module"},
+      {"description cut short", FakePath("bad_description"), "invalid package description"},
+      {"unit already loaded", FakePath("duplicate"), "contains unit 'Hebdora'"},
+      {"initialization raises", FakePath("init_throws"), "fake start-up failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    try {
+      vcl::LoadPackage(c.Path);
+      ADD_FAILURE() << "loaded";
+    } catch (const vcl::Exception& e) {
+      EXPECT_THAT(e.Message(), HasSubstr(c.MessagePart));
+      EXPECT_THAT(e.Message(), HasSubstr(c.Path));
+    }
+    ASSERT_EQ(vcl::Modules().size(), 1u);
+    EXPECT_EQ(vcl::Modules()[0].Instance, hebdorapk.Handle());
+    EXPECT_EQ(vcl::PalettePages(), palettePages);
+    if (c.Path.find("/testlib/") != std::string::npos) {
+      EXPECT_FALSE(StillOpen(c.Path));
+    }
+  }
+  EXPECT_EQ(vcl::PackageLoadCount(hebdorapk.Handle()), 1);
+}
+
+TEST(PackageLoader, FailingFinalizationStillUnloadsAndReports) {
+  const std::string path = FakePath("fin_throws");
+  vcl::HMODULE h = vcl::LoadPackage(path);
+  EXPECT_THROW(vcl::RegisterPackage(h), vcl::EPackageError);  // it has no Register
+  try {
+    vcl::UnloadPackage(h);
+    ADD_FAILURE() << "no error";
+  } catch (const vcl::EPackageError& e) {
+    EXPECT_THAT(e.Message(), HasSubstr("fake shut-down failed"));
+  }
+  EXPECT_FALSE(vcl::IsPackageLoaded(h));
+  EXPECT_TRUE(vcl::Modules().empty());
+  EXPECT_FALSE(StillOpen(path));
+}
+
+// The package and the class library it needs never bring in Qt.
+TEST(PackageLoader, LoadsNoQt) {
+  LoadedPackage package;
+  int qtObjects = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* count) {
+        if (info->dlpi_name && std::string(info->dlpi_name).find("libQt") != std::string::npos)
+          ++*static_cast<int*>(count);
+        return 0;
+      },
+      &qtObjects);
+  EXPECT_EQ(qtObjects, 0);
+}
+
+}  // namespace
