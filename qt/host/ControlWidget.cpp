@@ -295,11 +295,18 @@ void ControlWidget::syncFromControl() {
   }
 }
 
-// Gives the control the widget's size.
+// Gives the control the widget's size. When the control's Constraints hold it
+// to another size, the widget takes that size and the constraints as its limits.
 void ControlWidget::syncSizeToControl() {
   if (FControl == nullptr) return;
-  FlagScope syncing(FSyncing);
-  FControl->SetBounds(FControl->Left(), FControl->Top(), width(), height());
+  {
+    FlagScope syncing(FSyncing);
+    FControl->SetBounds(FControl->Left(), FControl->Top(), width(), height());
+  }
+  if (FControl->Width() != width() || FControl->Height() != height() ||
+      FControl->Constraints() != FAppliedConstraints) {
+    syncFromControl();
+  }
 }
 
 bool ControlWidget::hintShown() const noexcept {

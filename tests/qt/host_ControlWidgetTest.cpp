@@ -173,8 +173,8 @@ TEST_F(ControlWidgetTest, DirectPaintReachesTheScreenAndAsksForOneRepaint) {
   QCoreApplication::processEvents();
   EXPECT_EQ(counter.count, 1);
   // The paint inside that paint event drew on the screen again; that must not
-  // schedule yet another repaint.
-  QCoreApplication::processEvents();
+  // schedule yet another repaint (Qt would deliver it a little later).
+  QTest::qWait(50);
   EXPECT_EQ(counter.count, 1);
 }
 
@@ -185,7 +185,7 @@ TEST_F(ControlWidgetTest, InvalidateAndColourChangeBecomeOneDeferredRepaint) {
   probe.Perform(vcl::CM_COLORCHANGED, 0, 0);
   probe.Invalidate();
   EXPECT_EQ(probe.paints, before) << "deferred";
-  QCoreApplication::processEvents();
+  QTest::qWait(50);
   EXPECT_EQ(counter.count, 1);
   EXPECT_EQ(probe.paints, before + 1);
 }
@@ -218,14 +218,19 @@ TEST_F(ControlWidgetTest, SizeFollowsBothWaysWithinTheConstraints) {
   probe.SetBounds(0, 0, 250, 150);
   EXPECT_EQ(widget->size(), QSize(250, 150));
 
+  // Constraints that hold the control to another size hold the widget too.
   probe.SetConstraints({100, 80, 400, 0});
+  widget->resize(600, 50);
+  EXPECT_EQ(probe.Width(), 400);
+  EXPECT_EQ(probe.Height(), 80);
+  EXPECT_EQ(widget->size(), QSize(400, 80));
   EXPECT_EQ(widget->minimumSize(), QSize(100, 80));
   EXPECT_EQ(widget->maximumWidth(), 400);
   EXPECT_EQ(widget->maximumHeight(), QWIDGETSIZE_MAX);
-  widget->resize(600, 50);
-  EXPECT_EQ(widget->size(), QSize(400, 80));
-  EXPECT_EQ(probe.Width(), 400);
-  EXPECT_EQ(probe.Height(), 80);
+  probe.SetConstraints({0, 0, 200, 0});
+  EXPECT_EQ(widget->size(), QSize(200, 80));
+  EXPECT_EQ(widget->maximumWidth(), 200);
+  EXPECT_EQ(widget->minimumSize(), QSize(0, 0));
 }
 
 TEST_F(ControlWidgetTest, EnabledVisibleAndHintFollowTheControl) {
@@ -280,9 +285,8 @@ TEST_F(ControlWidgetTest, ToolTipShowsTheHintOnlyWhileShowHintIsOn) {
   // While the tooltip is open it follows the hint the move sets.
   probe.onMove = [&] { probe.SetHint("Open All Day!"); };
   Move(*widget, {30, 20});
-  if (QToolTip::isVisible()) {
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Open All Day!"));
-  }
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Open All Day!"));
   QToolTip::hideText();
 }
 

@@ -102,6 +102,15 @@ TEST_F(WidgetTest, MovesRaiseOverApptAndOffApptAndSetTheHint) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(WidgetTest, PointerMovesThroughTheWindowSystemNeedNoButton) {
+  AddReview();
+  QSignalSpy over(widget.get(), &THebdoraWidget::overAppt);
+  QTest::mouseMove(widget.get(), QPoint(250, 100));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(over.count(), 1) << "mouse tracking delivers moves without a pressed button";
+  EXPECT_EQ(over[0][0].toInt(), 200);
+}
+
 TEST_F(WidgetTest, ThrowingOverApptIsReportedAndTheNextMoveWorks) {
   AddReview();
   QSignalSpy off(widget.get(), &THebdoraWidget::offAppt);
@@ -147,7 +156,7 @@ TEST_F(WidgetTest, ApptColorChangeGivesExactlyOneDeferredUpdate) {
   ASSERT_TRUE(widget->setProperty("ApptColor", QColor(255, 255, 0)));
   EXPECT_EQ(painted.count(), 0) << "the writer does not paint itself";
   EXPECT_EQ(widget->control().ApptColor(), vcl::clYellow);
-  QCoreApplication::processEvents();
+  QTest::qWait(50);
   EXPECT_EQ(counter.count, 1);
   EXPECT_EQ(painted.count(), 1);
   EXPECT_EQ(widget->screenImage().pixelColor(250, 120), QColor(255, 255, 0));
