@@ -276,77 +276,90 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
 void QtRasterDevice::Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPoint to) {
   const vcl::TPen& pen = canvas.Pen();
   if (pen.Style == vcl::TPenStyle::psClear || FImage.isNull() || from == to) return;
+  // The line is rasterised here rather than by Qt's stroker, whose choice of
+  // the omitted end pixel depends on the direction of the line. Step i of
+  // n = max(|dx|, |dy|) steps (0 <= i < n, so the end point is left out)
+  // lights the pixel at major0 + i and minor0 + round(i * dMinor / n), a
+  // Width x Width square from there down and to the right for wide pens.
+  const Int64 width = Clamp64(pen.Width, 1, 256);
+  const Int64 dx = Int64{to.X} - from.X;
+  const Int64 dy = Int64{to.Y} - from.Y;
+  const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  const Int64 dMajor = xMajor ? dx : dy;
+  const Int64 dMinor = xMajor ? dy : dx;
+  const Int64 n = dMajor < 0 ? -dMajor : dMajor;
+  const Int64 m = dMinor < 0 ? -dMinor : dMinor;
+  const Int64 majorSign = dMajor < 0 ? -1 : 1;
+  const Int64 minorSign = dMinor < 0 ? -1 : 1;
+  const Int64 major0 = xMajor ? from.X : from.Y;
+  const Int64 minor0 = xMajor ? from.Y : from.X;
+  const Int64 majorLimit = xMajor ? FImage.width() : FImage.height();
+  const Int64 minorLimit = xMajor ? FImage.height() : FImage.width();
+
+  // Only the steps whose pixels can touch the image are walked.
+  Int64 first, last;
+  if (majorSign > 0) {
+    first = std::max<Int64>(0, 1 - width - major0);
+    last = std::min<Int64>(n - 1, majorLimit - 1 - major0);
+  } else {
+    first = std::max<Int64>(0, major0 - (majorLimit - 1));
+    last = std::min<Int64>(n - 1, major0 + width - 1);
+  }
+  if (first > last) return;
+
+  // minor offset of step i = floor((2im + n) / 2n), carried as quotient and
+  // remainder so each step is an addition; the start needs 128 bits.
+  __extension__ using Int128 = __int128;
+  const Int128 start = Int128{2} * first * m + n;
+  Int64 q = static_cast<Int64>(start / (Int128{2} * n));
+  Int64 r = static_cast<Int64>(start % (Int128{2} * n));
+
   const QColor color = Resolve(pen.Color);
-  const Int64 width = Clamp64(pen.Width, 1, 1 << 16);
-  const Int64 margin = width + 1;
-  const Int64 W = FImage.width();
-  const Int64 H = FImage.height();
   QPainter& p = Painter();
   SetPenMode(p, pen.Mode);
   QRect changed;
-
-  if (pen.Style == vcl::TPenStyle::psSolid && (from.Y == to.Y || from.X == to.X)) {
-    // Horizontal and vertical solid lines as exact fills: start pixel drawn,
-    // end pixel not; a wide pen grows down and to the right.
-    Int64 a, b;
-    if (from.Y == to.Y) {
-      a = from.X < to.X ? Int64{from.X} : Int64{to.X} + 1;
-      b = from.X < to.X ? Int64{to.X} : Int64{from.X} + 1;
-      a = Clamp64(a, -margin, W + margin);
-      b = Clamp64(b, -margin, W + margin);
-      const Int64 y = Clamp64(from.Y, -margin, H + margin);
-      changed = QRect(static_cast<int>(a), static_cast<int>(y), static_cast<int>(b - a),
-                      static_cast<int>(width));
-    } else {
-      a = from.Y < to.Y ? Int64{from.Y} : Int64{to.Y} + 1;
-      b = from.Y < to.Y ? Int64{to.Y} : Int64{from.Y} + 1;
-      a = Clamp64(a, -margin, H + margin);
-      b = Clamp64(b, -margin, H + margin);
-      const Int64 x = Clamp64(from.X, -margin, W + margin);
-      changed = QRect(static_cast<int>(x), static_cast<int>(a), static_cast<int>(width),
-                      static_cast<int>(b - a));
+  auto on = [&](Int64 i) {
+    switch (pen.Style) {
+      case vcl::TPenStyle::psDash: return i % 24 < 18;
+      case vcl::TPenStyle::psDot: return i % 6 < 3;
+      default: return true;
     }
-    if (!changed.isEmpty()) p.fillRect(changed, color);
-  } else {
-    // Any other line: Qt's stroker with a flat cap, which leaves out the end point.
-    QPointF a(from.X, from.Y);
-    QPointF b(to.X, to.Y);
-    // Bring far-away end points in along the line (Liang-Barsky) so the raster
-    // engine's fixed-point coordinates cannot overflow.
-    const double lo = -double(margin) - 2;
-    const double hiX = double(W + margin) + 2;
-    const double hiY = double(H + margin) + 2;
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double pq[4][2] = {{-dx, a.x() - lo}, {dx, hiX - a.x()}, {-dy, a.y() - lo}, {dy, hiY - a.y()}};
-    for (const auto& [pp, qq] : pq) {
-      if (pp == 0.0) {
-        if (qq < 0.0) return;
-        continue;
-      }
-      const double r = qq / pp;
-      if (pp < 0.0) {
-        t0 = std::max(t0, r);
-      } else {
-        t1 = std::min(t1, r);
-      }
-      if (t0 > t1) return;
+  };
+  // Runs of steps on one minor coordinate become one fill.
+  Int64 runStart = -1, runMinor = 0;
+  auto flush = [&](Int64 runEnd) {  // steps runStart..runEnd
+    if (runStart < 0) return;
+    if (runMinor > -width && runMinor < minorLimit) {
+      const Int64 a = major0 + majorSign * runStart;
+      const Int64 b = major0 + majorSign * runEnd;
+      const int lo = static_cast<int>(std::min(a, b));
+      const int len = static_cast<int>((a < b ? b - a : a - b) + width);
+      const QRect span = xMajor ? QRect(lo, static_cast<int>(runMinor), len, static_cast<int>(width))
+                                : QRect(static_cast<int>(runMinor), lo, static_cast<int>(width), len);
+      p.fillRect(span, color);
+      changed |= span;
     }
-    if (t0 > 0.0 || t1 < 1.0) {
-      const QPointF start = a + (b - a) * t0;
-      b = a + (b - a) * t1;
-      a = start;
+    runStart = -1;
+  };
+  for (Int64 i = first; i <= last; ++i) {
+    const Int64 minor = minor0 + minorSign * q;
+    if (!on(i)) {
+      flush(i - 1);
+    } else if (runStart < 0) {
+      runStart = i;
+      runMinor = minor;
+    } else if (minor != runMinor) {
+      flush(i - 1);
+      runStart = i;
+      runMinor = minor;
     }
-    Qt::PenStyle style = Qt::SolidLine;
-    if (pen.Style == vcl::TPenStyle::psDash) style = Qt::DashLine;
-    if (pen.Style == vcl::TPenStyle::psDot) style = Qt::DotLine;
-    QPen q(color, width == 1 ? 0 : static_cast<qreal>(width), style, Qt::FlatCap, Qt::MiterJoin);
-    p.setPen(q);
-    p.drawLine(a, b);
-    p.setPen(Qt::NoPen);
-    changed = QRectF(a, b).normalized().toAlignedRect().adjusted(-int(width), -int(width),
-                                                                 int(width), int(width));
+    r += 2 * m;
+    if (r >= 2 * n) {
+      r -= 2 * n;
+      ++q;
+    }
   }
+  flush(last);
   if (pen.Mode != vcl::TPenMode::pmCopy) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   NotifyChanged(changed);
 }

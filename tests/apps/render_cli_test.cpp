@@ -1,0 +1,222 @@
+// hebdora-render as a user runs it: files written, exit codes, messages.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// HEBDORA_BUILD_DIR when set, else the build tree this test program runs
+// from (programs live in <build>/bin).
+fs::path BuildDir() {
+  if (const char* build = std::getenv("HEBDORA_BUILD_DIR"); build != nullptr && *build != '\0') {
+    return build;
+  }
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self.parent_path().parent_path();
+}
+
+// A fresh directory per test; removed afterwards.
+class RenderCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = BuildDir() / "bin" / "hebdora-render";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    char pattern[] = "/tmp/hebdora-render-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+  // Runs the program with args as separate arguments (no shell), in dir.
+  RunResult Run(const std::vector<std::string>& args) {
+    std::vector<std::string> all{program.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const fs::path outFile = dir / ".stdout", errFile = dir / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+#endif
+    pid_t pid = 0;
+    RunResult result;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "posix_spawn failed: " << rc;
+      return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(outFile);
+    result.err = ReadFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return result;
+  }
+
+  // Files in dir other than the captured streams.
+  std::vector<fs::path> Files() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const auto name = e.path().filename().string();
+      if (name != ".stdout" && name != ".stderr") files.push_back(e.path());
+    }
+    return files;
+  }
+
+  fs::path program;
+  fs::path dir;
+};
+
+// Width and height from the IHDR chunk of a PNG file; {-1, -1} if it is none.
+std::pair<long, long> PngSize(const std::string& bytes) {
+  static const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.size() < 24 || bytes.compare(0, 8, signature) != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+    return {-1, -1};
+  }
+  auto be32 = [&](std::size_t at) {
+    long v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(RenderCli, WritesAPngOfTheRequestedSizeAndPrintsItsPath) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    long width, height;
+  } cases[] = {
+      {{}, "week.png", 700, 400},
+      {{"--size", "320x200", "--out", "small.png"}, "small.png", 320, 200},
+      {{"--size=1x1", "--out=dot.png"}, "dot.png", 1, 1},
+      {{"--week", "2000-03-01", "--day-start", "6:00", "--day-end", "20:30", "--user", "bob",
+        "--size", "1920x1080", "--out", "big.png"},
+       "big.png", 1920, 1080},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.file << ": " << r.err;
+    EXPECT_EQ(r.out, c.file + "\n");
+    EXPECT_EQ(r.err, "");
+    const auto [w, h] = PngSize(ReadFile(dir / c.file));
+    EXPECT_EQ(w, c.width) << c.file;
+    EXPECT_EQ(h, c.height) << c.file;
+  }
+}
+
+TEST_F(RenderCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // what the one-line message must mention
+  } cases[] = {
+      {{"--colour", "red"}, "--colour"},
+      {{"--week"}, "--week"},
+      {{"--week", "2001-02-29"}, "--week"},
+      {{"--week", "1.3.2000"}, "--week"},
+      {{"--size", "0x400"}, "--size"},
+      {{"--size", "700x10001"}, "--size"},
+      {{"--size", "700"}, "--size"},
+      {{"--size", "99999999999999999999x4"}, "--size"},
+      {{"--size", "-7x4"}, "--size"},
+      {{"--out"}, "--out"},
+      {{"--appointments", "missing.txt"}, "--appointments"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.exitCode, 2) << what;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << what << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+    EXPECT_TRUE(Files().empty()) << what;
+  }
+}
+
+TEST_F(RenderCli, PaintErrorsExitOneNamingTheCauseAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"--day-start", "9:7x"}, "'9:7x' is not a valid time"},
+      {{"--day-end", "25:00"}, "--day-end"},
+      {{"--day-start", "12:00", "--day-end", "12:00"}, "--day-start"},  // a day of no minutes
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args[1];
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Files().empty()) << c.args[1];
+  }
+}
+
+TEST_F(RenderCli, AppointmentFileIsShownAndItsBadLinesAreNamed) {
+  {
+    std::ofstream f(dir / "week.txt");
+    f << "# day\tstart\tend\ttext\tuser\tmisc\n\n2\t9:00\t10:30\tReview\tann\tref 17\n";
+  }
+  RunResult r = Run({"--appointments", "week.txt", "--out", "a.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(PngSize(ReadFile(dir / "a.png")), std::make_pair(700L, 400L));
+  fs::remove(dir / "a.png");
+
+  {
+    std::ofstream f(dir / "week.txt");
+    f << "2\t9:00\t10:30\tReview\n9\t9:00\t10:00\tBad day\n";
+  }
+  r = Run({"--appointments", "week.txt", "--out", "b.png"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "b.png"));
+}
+
+TEST_F(RenderCli, HelpDescribesTheOptions) {
+  const RunResult r = Run({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--week", "--size", "--day-start", "--day-end", "--user", "--out",
+                             "--appointments"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+}  // namespace
