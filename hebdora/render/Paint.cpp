@@ -19,9 +19,9 @@ using vcl::WrapMul;
 using vcl::WrapSub;
 
 constexpr Integer kColumns = 7;
-constexpr Integer kRuleY = 14;       // the rule under the headings
-constexpr Integer kScaleTop = 15;    // y of DayStart on the vertical scale
-constexpr Integer kHeadingX = 2;     // heading offset within its column
+constexpr Integer kRuleY = 14;     // the rule under the headings
+constexpr Integer kScaleTop = 15;  // y of DayStart on the vertical scale
+constexpr Integer kHeadingX = 2;   // heading offset within its column
 constexpr Integer kHeadingY = 2;
 constexpr Integer kLabelX = 3;       // hour label offset within its column
 constexpr Integer kBoxFontSize = 7;  // points, for the texts inside boxes
@@ -154,8 +154,8 @@ void THebdora::PaintAppointments(vcl::TCanvas& Canvas, Integer c, TDateTime s, I
     timeText = ConvTime(r->sStart);
     timeText += '-';
     timeText += ConvTime(r->sEnd);
-    Canvas.TextRect(vcl::Rect(boxLeft, boxTop, boxRight, boxBottom), WrapAdd(x, 6),
-                    WrapAdd(yT, 16), timeText);
+    Canvas.TextRect(vcl::Rect(boxLeft, boxTop, boxRight, boxBottom), WrapAdd(x, 6), WrapAdd(yT, 16),
+                    timeText);
     r->iTop = boxTop;
     r->iBottom = boxBottom;
 

@@ -159,12 +159,13 @@ TEST_P(BoxColourTest, ColourOfUser) {
   EXPECT_EQ(boxes[1].brush.Color, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Users, BoxColourTest,
-                         ::testing::Values(ColourCase{"ann", vcl::clRed}, ColourCase{"ANN", vcl::clRed},
-                                           ColourCase{"Ann", vcl::clRed}, ColourCase{"bob", vcl::clGreen},
-                                           ColourCase{"Bob", vcl::clGreen}, ColourCase{"BOB", vcl::clGreen},
-                                           ColourCase{"carol", vcl::clAqua}, ColourCase{"", vcl::clAqua},
-                                           ColourCase{"Ann ", vcl::clAqua}));
+INSTANTIATE_TEST_SUITE_P(
+    Users, BoxColourTest,
+    ::testing::Values(ColourCase{"ann", vcl::clRed}, ColourCase{"ANN", vcl::clRed},
+                      ColourCase{"Ann", vcl::clRed}, ColourCase{"bob", vcl::clGreen},
+                      ColourCase{"Bob", vcl::clGreen}, ColourCase{"BOB", vcl::clGreen},
+                      ColourCase{"carol", vcl::clAqua}, ColourCase{"", vcl::clAqua},
+                      ColourCase{"Ann ", vcl::clAqua}));
 
 TEST_F(BoxTest, UnregisteredUserTakesCurrentApptColor) {
   control.SetApptColor(vcl::clYellow);
@@ -188,9 +189,9 @@ class BoxFilterTest : public PaintFixture, public ::testing::WithParamInterface<
 TEST_P(BoxFilterTest, OnlyMatchingUsersAreDrawn) {
   const FilterCase fc = GetParam();
   control.SetUserColor("Ann", vcl::clRed);
-  const std::vector<std::shared_ptr<TApptTimes>> appts = {
-      MakeAppt("9:00", "10:30", "a", "ann"), MakeAppt("9:00", "10:30", "b", "Ann"),
-      MakeAppt("9:00", "10:30", "c", "")};
+  const std::vector<std::shared_ptr<TApptTimes>> appts = {MakeAppt("9:00", "10:30", "a", "ann"),
+                                                          MakeAppt("9:00", "10:30", "b", "Ann"),
+                                                          MakeAppt("9:00", "10:30", "c", "")};
   control.SetUser(fc.showUser);  // both writers paint: set them before the list is filled
   control.SetShowAll(fc.showAll);
   for (std::size_t i = 0; i < appts.size(); ++i) Add(std::to_string(i + 1), appts[i]);
@@ -264,8 +265,9 @@ TEST_F(BoxTest, ExtremeSizesAndKeysWrap) {
   // is 1908874352 and 2386092941, the latter wrapped into the Integer range.
   const Integer yLate = 1908874352;
   const Integer yLateEnd = vcl::WrapToInteger(2386092941LL);
-  ExpectBoxes(BoxCalls(), {{vcl::WrapMul(kMax, c), c, yLate, yLateEnd, "4:00-6:00", "late", vcl::clAqua},
-                           {vcl::WrapMul(kMin, c), c, 0, kMax, "8:00-5:00", "day", vcl::clAqua}});
+  ExpectBoxes(BoxCalls(),
+              {{vcl::WrapMul(kMax, c), c, yLate, yLateEnd, "4:00-6:00", "late", vcl::clAqua},
+               {vcl::WrapMul(kMin, c), c, 0, kMax, "8:00-5:00", "day", vcl::clAqua}});
   EXPECT_EQ(top->iTop, yLate + 15);
   EXPECT_EQ(top->iBottom, vcl::WrapAdd(yLateEnd, 15));
   EXPECT_EQ(low->iBottom, vcl::WrapAdd(kMax, 15));

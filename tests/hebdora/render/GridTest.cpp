@@ -49,9 +49,9 @@ TEST_F(GridTest, WorkedExampleHourLabelsInEveryColumn) {
     const char* text;
     Integer y;
   };
-  const std::vector<Label> expected = {{"8:00", 15},  {"9:00", 59},  {"10:00", 103}, {"11:00", 148},
-                                       {"12:00", 192}, {"1:00", 237}, {"2:00", 281},  {"3:00", 326},
-                                       {"4:00", 370},  {"5:00", 415}};
+  const std::vector<Label> expected = {
+      {"8:00", 15},  {"9:00", 59},  {"10:00", 103}, {"11:00", 148}, {"12:00", 192},
+      {"1:00", 237}, {"2:00", 281}, {"3:00", 326},  {"4:00", 370},  {"5:00", 415}};
   Repaint();
   const auto texts = Bitmap(Op::TextOut);
   ASSERT_EQ(texts.size(), 7u * 11u);
@@ -99,7 +99,8 @@ TEST_F(GridTest, CallOrderOfOnePaint) {
   const auto firstDraw = std::find_if(log.begin(), log.end(), [&](const DrawCall& c) {
     return c.device == bitmapId && c.op != Op::SetSize;
   });
-  EXPECT_TRUE(std::none_of(firstDraw, log.end(), [](const DrawCall& c) { return c.op == Op::SetSize; }));
+  EXPECT_TRUE(
+      std::none_of(firstDraw, log.end(), [](const DrawCall& c) { return c.op == Op::SetSize; }));
   EXPECT_EQ(control.Buffer().Width(), 700);
   EXPECT_EQ(control.Buffer().Height(), 400);
 
@@ -210,15 +211,14 @@ TEST_P(GridWeekTest, ColumnsShowTheWeekOfWeekDate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Weeks, GridWeekTest,
-    ::testing::Values(WeekCase{"Wednesday", EncodeDate(2000, 3, 1), kSunday},
-                      WeekCase{"Sunday", kSunday, kSunday},
-                      WeekCase{"Saturday", EncodeDate(2000, 3, 4), kSunday},
-                      WeekCase{"WednesdayEvening", EncodeDate(2000, 3, 1) + 0.75, kSunday},
-                      WeekCase{"SaturdayLastMillisecond", EncodeDate(2000, 3, 4) + 0.9999999, kSunday},
-                      WeekCase{"NextSunday", EncodeDate(2000, 3, 5) + 0.25, EncodeDate(2000, 3, 5)},
-                      // -1.25 is Friday 29 Dec 1899, 6:00; -0.5 is Saturday 30 Dec 1899, 12:00.
-                      WeekCase{"NegativeFriday", -1.25, -6.0},
-                      WeekCase{"NegativeSaturday", -0.5, -6.0}),
+    ::testing::Values(
+        WeekCase{"Wednesday", EncodeDate(2000, 3, 1), kSunday},
+        WeekCase{"Sunday", kSunday, kSunday}, WeekCase{"Saturday", EncodeDate(2000, 3, 4), kSunday},
+        WeekCase{"WednesdayEvening", EncodeDate(2000, 3, 1) + 0.75, kSunday},
+        WeekCase{"SaturdayLastMillisecond", EncodeDate(2000, 3, 4) + 0.9999999, kSunday},
+        WeekCase{"NextSunday", EncodeDate(2000, 3, 5) + 0.25, EncodeDate(2000, 3, 5)},
+        // -1.25 is Friday 29 Dec 1899, 6:00; -0.5 is Saturday 30 Dec 1899, 12:00.
+        WeekCase{"NegativeFriday", -1.25, -6.0}, WeekCase{"NegativeSaturday", -0.5, -6.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ScaleCase {
@@ -257,7 +257,11 @@ TEST_P(GridScaleTest, HourLabels) {
 INSTANTIATE_TEST_SUITE_P(
     Scales, GridScaleTest,
     ::testing::Values(
-        ScaleCase{"TenToHalfPastTwelve", "10:00", "12:30", 3, {{"10:00", 15}, {"11:00", 174}, {"12:00", 334}}},
+        ScaleCase{"TenToHalfPastTwelve",
+                  "10:00",
+                  "12:30",
+                  3,
+                  {{"10:00", 15}, {"11:00", 174}, {"12:00", 334}}},
         ScaleCase{"HalfPastEight", "8:30", "17:00", 10, {{"8:00", -8}, {"9:00", 38}}},
         ScaleCase{"MidnightToOneSpan59", "0:00", "1:00", 2, {{"0:00", 15}, {"1:00", 421}}},
         ScaleCase{"LeadingZeroTexts", "08:00", "09:00", 2, {{"8:00", 15}, {"9:00", 415}}},

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ZeroSpanOffTheHour", Times("8:30", "8:30:40"), Raised::ZeroDivide, 1},
         // Zero span and no labels (DayEnd in an earlier hour): the paint only
         // fails at the first appointment that passes the filter.
-        FailureCase{"ZeroSpanNoLabelsNoAppointments", Times("9:00:10", "8:59:50"), Raised::Nothing, 7},
+        FailureCase{"ZeroSpanNoLabelsNoAppointments", Times("9:00:10", "8:59:50"), Raised::Nothing,
+                    7},
         FailureCase{"ZeroSpanAtAppointment",
                     [](THebdora& c) {
                       Times("9:00:10", "8:59:50")(c);
@@ -92,10 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnreadableStart", Appt("2", "9:7x", "8:00"), Raised::ConvertError, 7},
         FailureCase{"UnreadableEnd", Appt("2", "9:00", "half past ten"), Raised::ConvertError, 7},
         // Readable as a date-time, but its hour field is no integer.
-        FailureCase{"ConvTimeFailsOnStart", Appt("2", "3/1/2000 9:00", "10:00"), Raised::ConvertError, 7},
-        FailureCase{"ConvTimeFailsOnEnd", Appt("2", "9:00", "3/1/2000 10:00"), Raised::ConvertError, 7},
+        FailureCase{"ConvTimeFailsOnStart", Appt("2", "3/1/2000 9:00", "10:00"),
+                    Raised::ConvertError, 7},
+        FailureCase{"ConvTimeFailsOnEnd", Appt("2", "9:00", "3/1/2000 10:00"), Raised::ConvertError,
+                    7},
         // ConvTime is never reached for an entry that is skipped.
-        FailureCase{"ConvTimeNotReachedWhenSkipped", Appt("2", "3/1/2000 11:00", "10:00"), Raised::Nothing, 7},
+        FailureCase{"ConvTimeNotReachedWhenSkipped", Appt("2", "3/1/2000 11:00", "10:00"),
+                    Raised::Nothing, 7},
         FailureCase{"FilteredOutEntryIsNotRead",
                     [](THebdora& c) {
                       Appt("x", "bad", "bad", "bob")(c);

@@ -80,24 +80,29 @@ class PaintFixture : public ::testing::Test {
   }
   std::vector<DrawCall> GridCalls() {
     auto all = BitmapDrawing();
-    auto rule = std::find_if(all.begin(), all.end(), [](const DrawCall& c) { return c.op == Op::Line; });
+    auto rule =
+        std::find_if(all.begin(), all.end(), [](const DrawCall& c) { return c.op == Op::Line; });
     return {all.begin(), rule};
   }
   std::vector<DrawCall> BoxCalls() {
     auto all = BitmapDrawing();
-    auto rule = std::find_if(all.begin(), all.end(), [](const DrawCall& c) { return c.op == Op::Line; });
+    auto rule =
+        std::find_if(all.begin(), all.end(), [](const DrawCall& c) { return c.op == Op::Line; });
     if (rule == all.end()) return {};
     return {rule + 1, all.end()};
   }
 
   // Compares the appointment pass's calls with the boxes expected, in order.
-  static void ExpectBoxes(const std::vector<DrawCall>& calls, const std::vector<ExpectedBox>& boxes) {
+  static void ExpectBoxes(const std::vector<DrawCall>& calls,
+                          const std::vector<ExpectedBox>& boxes) {
     ASSERT_EQ(calls.size(), boxes.size() * 4);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "box " << i);
       const ExpectedBox& b = boxes[i];
       // The platform's unchecked 32-bit arithmetic, so extreme cases wrap here too.
-      const auto at = [](vcl::Integer base, vcl::Integer delta) { return vcl::WrapAdd(base, delta); };
+      const auto at = [](vcl::Integer base, vcl::Integer delta) {
+        return vcl::WrapAdd(base, delta);
+      };
       const vcl::Integer edge = at(b.x, b.c);
       const vcl::Integer right = at(edge, -5);
       const DrawCall& first = calls[4 * i];
