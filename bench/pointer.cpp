@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-
 #include <cstdlib>
 #include <memory>
 #include <string>

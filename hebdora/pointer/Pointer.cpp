@@ -114,13 +114,11 @@ TDateTime THebdora::MousetoDateTime(Integer X, Integer Y) {
 
   // Minutes from the top of the scale, which starts at row 16. Height 0 makes
   // the division raise (EZeroDivide, or EInvalidOp for 0/0).
-  const vcl::Extended fraction =
-      vcl::FloatDiv(static_cast<vcl::Extended>(vcl::WrapSub(Y, 16)),
-                    static_cast<vcl::Extended>(Height()));
-  const Integer M =
-      vcl::WrapToInteger(vcl::Trunc(fraction * static_cast<vcl::Extended>(span)));
+  const vcl::Extended fraction = vcl::FloatDiv(static_cast<vcl::Extended>(vcl::WrapSub(Y, 16)),
+                                               static_cast<vcl::Extended>(Height()));
+  const Integer M = vcl::WrapToInteger(vcl::Trunc(fraction * static_cast<vcl::Extended>(span)));
 
-  const Integer hours = M / 60;   // toward zero
+  const Integer hours = M / 60;      // toward zero
   const Integer q = M - 60 * hours;  // the sign of M
   Integer hour = vcl::WrapAdd(static_cast<Integer>(sh), hours);
   Integer minute = 0;

@@ -135,15 +135,24 @@ struct ColumnCase {
 TEST(HoverColumns, SignedComparisonsAgainstTheCurrentWidth) {
   constexpr Integer kMax = std::numeric_limits<Integer>::max();
   const ColumnCase cases[] = {
-      {700, vcl::MakeLParam(0, 5), 0},       {700, vcl::MakeLParam(-1, 5), 0},
-      {700, vcl::MakeLParam(-32768, 5), 0},  {700, vcl::MakeLParam(99, 5), 0},
-      {700, vcl::MakeLParam(100, 5), 1},     {700, vcl::MakeLParam(299, 5), 2},
-      {700, vcl::MakeLParam(300, 5), 3},     {700, vcl::MakeLParam(599, 5), 5},
-      {700, vcl::MakeLParam(600, 5), 6},     {700, vcl::MakeLParam(5000, 5), 6},
-      {700, vcl::MakeLParam(32767, 5), 6},   {706, vcl::MakeLParam(650, 5), 6},
-      {706, vcl::MakeLParam(599, 5), 5},     {13, vcl::MakeLParam(1, 5), 1},
-      {6, vcl::MakeLParam(0, 5), 6},         {6, vcl::MakeLParam(-1, 5), 0},
-      {0, vcl::MakeLParam(0, 5), 6},         {kMax, vcl::MakeLParam(32767, 5), 0},
+      {700, vcl::MakeLParam(0, 5), 0},
+      {700, vcl::MakeLParam(-1, 5), 0},
+      {700, vcl::MakeLParam(-32768, 5), 0},
+      {700, vcl::MakeLParam(99, 5), 0},
+      {700, vcl::MakeLParam(100, 5), 1},
+      {700, vcl::MakeLParam(299, 5), 2},
+      {700, vcl::MakeLParam(300, 5), 3},
+      {700, vcl::MakeLParam(599, 5), 5},
+      {700, vcl::MakeLParam(600, 5), 6},
+      {700, vcl::MakeLParam(5000, 5), 6},
+      {700, vcl::MakeLParam(32767, 5), 6},
+      {706, vcl::MakeLParam(650, 5), 6},
+      {706, vcl::MakeLParam(599, 5), 5},
+      {13, vcl::MakeLParam(1, 5), 1},
+      {6, vcl::MakeLParam(0, 5), 6},
+      {6, vcl::MakeLParam(-1, 5), 0},
+      {0, vcl::MakeLParam(0, 5), 6},
+      {kMax, vcl::MakeLParam(32767, 5), 0},
       {700, 0x0005FFFF, 0},  // the low half 0xFFFF is x = -1
       {700, 0xFFFF0190, 4},  // x = 400, y = -1 from the high half
   };
@@ -160,8 +169,8 @@ TEST(HoverColumns, SignedComparisonsAgainstTheCurrentWidth) {
     log.Attach(control);
     control.Perform(vcl::WM_MOUSEMOVE, 0, cc.lparam);
     const Integer left = (cc.width / 7) * cc.day;
-    EXPECT_EQ(log.events, Events{"over " + std::to_string(left) + " -32768 day " +
-                                 std::to_string(cc.day)});
+    EXPECT_EQ(log.events,
+              Events{"over " + std::to_string(left) + " -32768 day " + std::to_string(cc.day)});
   }
 }
 
@@ -187,21 +196,34 @@ struct HitCase {
 
 TEST_F(HoverTest, HitTestScansEveryEntryOfTheDayAndTheLastMatchWins) {
   control.Times()->Clear();
-  AddExtent(control, "1", 0, 1000);          // 0: another day
-  AddExtent(control, "2", 59, 126);          // 1
-  AddExtent(control, "5", 0, 1000);          // 2: another day between
-  AddExtent(control, "2", 100, 200);         // 3: overlaps 1
-  AddExtent(control, "2", 0, 0);             // 4: never drawn
-  AddExtent(control, "2", -20, -10);         // 5: above the control
-  control.Times()->AddObject("2", nullptr);  // 6: no record
+  AddExtent(control, "1", 0, 1000);                                 // 0: another day
+  AddExtent(control, "2", 59, 126);                                 // 1
+  AddExtent(control, "5", 0, 1000);                                 // 2: another day between
+  AddExtent(control, "2", 100, 200);                                // 3: overlaps 1
+  AddExtent(control, "2", 0, 0);                                    // 4: never drawn
+  AddExtent(control, "2", -20, -10);                                // 5: above the control
+  control.Times()->AddObject("2", nullptr);                         // 6: no record
   control.Times()->AddObject("2", std::make_shared<TUserColor>());  // 7: not an appointment
-  AddExtent(control, "2 ", 0, 1000);         // 8: not the key exactly
-  AddExtent(control, "02", 0, 1000);         // 9: nor this
+  AddExtent(control, "2 ", 0, 1000);                                // 8: not the key exactly
+  AddExtent(control, "02", 0, 1000);                                // 9: nor this
 
   const HitCase cases[] = {
-      {58, -1},  {59, 1},  {99, 1},    {100, 3}, {126, 3}, {127, 3}, {200, 3},
-      {201, -1}, {0, 4},   {1, -1},    {-1, -1}, {-10, 5}, {-20, 5}, {-21, -1},
-      {std::numeric_limits<Integer>::min(), -1}, {std::numeric_limits<Integer>::max(), -1},
+      {58, -1},
+      {59, 1},
+      {99, 1},
+      {100, 3},
+      {126, 3},
+      {127, 3},
+      {200, 3},
+      {201, -1},
+      {0, 4},
+      {1, -1},
+      {-1, -1},
+      {-10, 5},
+      {-20, 5},
+      {-21, -1},
+      {std::numeric_limits<Integer>::min(), -1},
+      {std::numeric_limits<Integer>::max(), -1},
   };
   for (const HitCase& hc : cases) {
     EXPECT_EQ(control.Apptidx(999, hc.y, 2), hc.index) << "y " << hc.y;

@@ -17,15 +17,14 @@ using vcl::Integer;
 
 class Probe : public THebdora {
  public:
-  using THebdora::THebdora;
   using THebdora::Apptidx;
+  using THebdora::THebdora;
 };
 
 // Appends an entry for day key `key` whose record says it was last drawn from
 // top to bottom. Adding through Times() paints nothing, so the extents stay.
-inline std::shared_ptr<TApptTimes> AddExtent(THebdora& control, const std::string& key,
-                                             Integer top, Integer bottom,
-                                             const std::string& misc = {}) {
+inline std::shared_ptr<TApptTimes> AddExtent(THebdora& control, const std::string& key, Integer top,
+                                             Integer bottom, const std::string& misc = {}) {
   auto record = std::make_shared<TApptTimes>();
   record->iTop = top;
   record->iBottom = bottom;
@@ -57,9 +56,10 @@ inline void PointAtDate(THebdora& control, vcl::TDateTime date) {
 
 // Trunc(date) + the time of day h:m, summed in extended precision.
 inline vcl::TDateTime AtTime(vcl::TDateTime date, int h, int m) {
-  return static_cast<vcl::TDateTime>(static_cast<vcl::Extended>(vcl::Trunc(date)) +
-                                     static_cast<vcl::Extended>(vcl::EncodeTime(
-                                         static_cast<vcl::Word>(h), static_cast<vcl::Word>(m), 0, 0)));
+  return static_cast<vcl::TDateTime>(
+      static_cast<vcl::Extended>(vcl::Trunc(date)) +
+      static_cast<vcl::Extended>(
+          vcl::EncodeTime(static_cast<vcl::Word>(h), static_cast<vcl::Word>(m), 0, 0)));
 }
 
 // Records the control's events, with the state each handler saw.
@@ -69,11 +69,11 @@ struct EventLog {
   std::vector<bool> inAppt;              // InAppt as each handler read it
 
   void Attach(THebdora& control) {
-    control.SetOnOverAppt([this, &control](vcl::TObject* sender, Integer& x, Integer& y,
-                                           std::string misc) {
-      EXPECT_EQ(sender, &control);
-      Note(control, "over " + std::to_string(x) + " " + std::to_string(y) + " " + misc);
-    });
+    control.SetOnOverAppt(
+        [this, &control](vcl::TObject* sender, Integer& x, Integer& y, std::string misc) {
+          EXPECT_EQ(sender, &control);
+          Note(control, "over " + std::to_string(x) + " " + std::to_string(y) + " " + misc);
+        });
     control.SetOnOffAppt([this, &control](vcl::TObject* sender) {
       EXPECT_EQ(sender, &control);
       Note(control, "off");
