@@ -208,8 +208,7 @@ ControlWidget::ControlWidget(std::unique_ptr<vcl::TGraphicControl> control, QWid
 
 ControlWidget::~ControlWidget() {
   unbind();
-  // The callback refers to this widget; the device may outlive nothing else,
-  // but drop it before the members go.
+  // The callback captures this widget; nothing may reach it from here on.
   FScreen->SetChangedCallback({});
 }
 
