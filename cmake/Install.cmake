@@ -1,0 +1,104 @@
+# Installation: the libraries, their headers, the CMake package Hebdora
+# (find_package(Hebdora) gives Hebdora::Hebdora and Hebdora::Widget), the
+# pkg-config file hebdora.pc, the Qt Designer plugin and the two programs.
+#
+#   cmake --install <build> [--prefix <dir>]
+#
+# Everything installed is relocatable: libraries find each other through
+# RUNPATH $ORIGIN, the CMake package and hebdora.pc locate the prefix from
+# where they lie.
+include(CMakePackageConfigHelpers)
+
+set(HEBDORA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hebdora)
+set(HEBDORA_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/qt6/plugins/designer)
+
+# ---- Libraries ------------------------------------------------------------------
+set(_hebdora_core_targets Tarvek vcl50 Hebdorapk)
+set(_hebdora_widget_targets vcl50qt HebdoraQt)
+set_target_properties(Hebdorapk PROPERTIES EXPORT_NAME Hebdora)
+set_target_properties(HebdoraQt PROPERTIES EXPORT_NAME Widget)
+set_target_properties(${_hebdora_core_targets} ${_hebdora_widget_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS ${_hebdora_core_targets} EXPORT HebdoraTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# ---- Headers ----------------------------------------------------------------------
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/vcl50/include/vcl50
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/tarvek/include/tarvek
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/qt/include/hebdora/qt
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hebdora FILES_MATCHING PATTERN "*.h")
+
+# hebdora/Hebdora.h and the unit's own headers that it includes, followed
+# through their includes in turn.
+set(_hebdora_headers hebdora/Hebdora.h)
+set(_hebdora_pending hebdora/Hebdora.h)
+while(_hebdora_pending)
+  list(POP_FRONT _hebdora_pending _header)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_header})
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${_header} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"hebdora/[^\"]+\"")
+  foreach(_line IN LISTS _includes)
+    string(REGEX REPLACE ".*\"(hebdora/[^\"]+)\".*" "\\1" _included "${_line}")
+    if(NOT _included IN_LIST _hebdora_headers AND EXISTS ${PROJECT_SOURCE_DIR}/${_included})
+      list(APPEND _hebdora_headers ${_included})
+      list(APPEND _hebdora_pending ${_included})
+    endif()
+  endforeach()
+endwhile()
+foreach(_header IN LISTS _hebdora_headers)
+  get_filename_component(_dir ${_header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_dir})
+endforeach()
+
+# ---- CMake package ------------------------------------------------------------------
+install(EXPORT HebdoraTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+install(EXPORT HebdoraWidgetTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+set(HEBDORA_QT_VERSION ${Qt6_VERSION})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HebdoraConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/cmake/HebdoraConfig.cmake
+  INSTALL_DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/HebdoraConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/HebdoraConfig.cmake ${CMAKE_BINARY_DIR}/cmake/HebdoraConfigVersion.cmake
+  DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+
+# ---- pkg-config ------------------------------------------------------------------------
+# The prefix is found from the file's own place (${pcfiledir}).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(HEBDORA_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(HEBDORA_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  file(RELATIVE_PATH _up /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" _up "${_up}")
+  set(HEBDORA_PC_PREFIX "\${pcfiledir}/${_up}")
+  set(HEBDORA_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(HEBDORA_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(HEBDORA_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/hebdora.pc.in ${CMAKE_BINARY_DIR}/cmake/hebdora.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/hebdora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# ---- Qt Designer plugin -----------------------------------------------------------------
+# Into Qt's plugin folder under the prefix; with the prefix /usr on Debian that
+# is the folder Designer and QUiLoader search. Elsewhere, point QT_PLUGIN_PATH
+# at <prefix>/<libdir>/qt6/plugins.
+if(TARGET hebdoradesigner)
+  file(RELATIVE_PATH _plugin_to_lib /root/${HEBDORA_INSTALL_PLUGINDIR} /root/${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(hebdoradesigner PROPERTIES INSTALL_RPATH "$ORIGIN/${_plugin_to_lib}")
+  install(TARGETS hebdoradesigner LIBRARY DESTINATION ${HEBDORA_INSTALL_PLUGINDIR})
+endif()
+
+# ---- Programs ------------------------------------------------------------------------------
+# The programs install themselves (apps/); they find the libraries next door.
+file(RELATIVE_PATH _bin_to_lib /root/${CMAKE_INSTALL_BINDIR} /root/${CMAKE_INSTALL_LIBDIR})
+foreach(_app hebdora-render hebdora-demo)
+  if(TARGET ${_app})
+    set_target_properties(${_app} PROPERTIES INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
+  endif()
+endforeach()

@@ -1,0 +1,158 @@
+// Installation into a temporary prefix, then programs that use it: a consumer
+// project configured with find_package(Hebdora) (and pkg-config), built and
+// run against the installed tree only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Runs a program with arguments (no shell), its output appended to log.
+// extraEnv entries NAME=value replace or add to the environment; LD_LIBRARY_PATH
+// is dropped so that installed programs can only find what RUNPATH gives them.
+int RunProgram(const std::vector<std::string>& args, const fs::path& log, const std::vector<std::string>& extraEnv = {}) {
+  {
+    std::ofstream out(log, std::ios::app);
+    out << "\n$";
+    for (const auto& a : args) out << ' ' << a;
+    out << '\n';
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = name == "LD_LIBRARY_PATH";
+    for (const auto& extra : extraEnv) replaced = replaced || extra.substr(0, extra.find('=')) == name;
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Tail(const fs::path& log) {
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  return all.size() > 6000 ? all.substr(all.size() - 6000) : all;
+}
+
+// A fresh folder under the build directory, removed when the test passed.
+class InstallTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build = Env("HEBDORA_BUILD_DIR");
+    source = Env("HEBDORA_SOURCE_DIR");
+    ASSERT_FALSE(build.empty() || source.empty()) << "run through ctest (HEBDORA_BUILD_DIR, HEBDORA_SOURCE_DIR)";
+    fs::create_directories(build / "install-test");
+    std::string pattern = (build / "install-test" / "run-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    work = pattern;
+    prefix = work / "prefix";
+    log = work / "log.txt";
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(work);
+  }
+
+  // Installs the build tree into prefix.
+  void Install() {
+    ASSERT_EQ(RunProgram({HEBDORA_CMAKE_COMMAND, "--install", build.string(), "--prefix", prefix.string()}, log), 0)
+        << Tail(log);
+  }
+
+  // Configures and builds the consumer project with the given options.
+  void BuildConsumer(const fs::path& dir, const std::vector<std::string>& options) {
+    std::vector<std::string> configure = {HEBDORA_CMAKE_COMMAND,
+                                          "-S", (source / "tests/install/consumer").string(),
+                                          "-B", dir.string(),
+                                          "-G", HEBDORA_CMAKE_GENERATOR,
+                                          "-DCMAKE_CXX_COMPILER=" HEBDORA_CXX_COMPILER,
+                                          "-DCMAKE_PREFIX_PATH=" + prefix.string(),
+                                          "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"};
+    if (HEBDORA_TEST_SANITIZE) {
+      const std::string flags = "-fsanitize=address,undefined -fno-sanitize-recover=all";
+      configure.push_back("-DCMAKE_CXX_FLAGS=" + flags);
+      configure.push_back("-DCMAKE_EXE_LINKER_FLAGS=" + flags);
+    }
+    configure.insert(configure.end(), options.begin(), options.end());
+    // pkg-config looks only under the prefix.
+    const std::vector<std::string> env = {"PKG_CONFIG_PATH=",
+                                          "PKG_CONFIG_LIBDIR=" + (prefix / HEBDORA_INSTALL_LIBDIR / "pkgconfig").string()};
+    ASSERT_EQ(RunProgram(configure, log, env), 0) << Tail(log);
+    ASSERT_EQ(RunProgram({HEBDORA_CMAKE_COMMAND, "--build", dir.string(), "-j", "2"}, log, env), 0) << Tail(log);
+  }
+
+  fs::path build, source, work, prefix, log;
+};
+
+TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  const fs::path lib = HEBDORA_INSTALL_LIBDIR;
+  std::vector<fs::path> expected = {
+      "include/hebdora/Hebdora.h",       "include/vcl50/System.h",
+      "include/vcl50/Packages.h",        "include/tarvek/Ustrings.h",
+      "include/hebdora/qt/THebdoraWidget.h",
+      lib / "cmake/Hebdora/HebdoraConfig.cmake", lib / "cmake/Hebdora/HebdoraConfigVersion.cmake",
+      lib / "cmake/Hebdora/HebdoraTargets.cmake", lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
+      lib / "pkgconfig/hebdora.pc",      lib / "qt6/plugins/designer/libhebdoradesigner.so",
+  };
+  for (const char* name : {"Tarvek", "vcl50", "Hebdorapk", "vcl50qt", "HebdoraQt"})
+    for (const char* suffix : {".so", ".so.1", ".so.1.0.0.0"})
+      expected.push_back(lib / (std::string("lib") + name + suffix));
+  for (const auto& file : expected) EXPECT_TRUE(fs::exists(prefix / file)) << file;
+  EXPECT_TRUE(fs::is_symlink(prefix / lib / "libHebdorapk.so.1"));
+}
+
+TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  const fs::path control = work / "control";
+  ASSERT_NO_FATAL_FAILURE(BuildConsumer(control, {"-DCONSUMER_WIDGET=OFF"}));
+  for (const char* program : {"control_cmake", "control_pkgconfig"})
+    EXPECT_EQ(RunProgram({(control / program).string(), prefix.string()}, log), 0) << program << "\n" << Tail(log);
+
+  const fs::path widget = work / "widget";
+  ASSERT_NO_FATAL_FAILURE(BuildConsumer(widget, {"-DCONSUMER_WIDGET=ON"}));
+  const std::string plugins = (prefix / HEBDORA_INSTALL_LIBDIR / "qt6/plugins/designer").string();
+  EXPECT_EQ(RunProgram({(widget / "widget_form").string(), plugins}, log, {"QT_QPA_PLATFORM=offscreen"}), 0) << Tail(log);
+}
+
+}  // namespace
