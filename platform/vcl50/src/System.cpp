@@ -19,15 +19,14 @@ constexpr Extended kTwoPow63 = 9223372036854775808.0L;
 }  // namespace
 
 Int64 Trunc(Extended value) {
-  if (!std::isfinite(value)) RaiseInvalidOp();
-  const Extended whole = std::trunc(value);
-  if (whole < -kTwoPow63 || whole >= kTwoPow63) RaiseInvalidOp();
-  return static_cast<Int64>(whole);
+  // Every value strictly between -2^63 - 1 and 2^63 truncates into range, so
+  // the conversion is exact and defined; NaN fails both comparisons.
+  if (value > -kTwoPow63 - 1.0L && value < kTwoPow63) return static_cast<Int64>(value);
+  RaiseInvalidOp();
 }
 
 Extended Frac(Extended value) {
-  static_cast<void>(Trunc(value));  // range and NaN checks
-  return value - std::trunc(value);
+  return value - static_cast<Extended>(Trunc(value));
 }
 
 Extended FloatDiv(Extended dividend, Extended divisor) {
