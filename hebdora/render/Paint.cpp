@@ -101,7 +101,11 @@ void THebdora::Paint() {
 
   vcl::BitBlt(screen, 0, 0, width, height, canvas, 0, 0, vcl::SRCCOPY);
 
-  if (FOnPaint) FOnPaint(this);
+  if (FOnPaint) {
+    // A copy, so a handler that reassigns OnPaint is not destroyed while it runs.
+    const TNotifyEvent handler = FOnPaint;
+    handler(this);
+  }
 }
 
 void THebdora::DrawTimes(Integer iSpan, Integer iLeft, vcl::TCanvas& Canvas) {

@@ -34,6 +34,21 @@ TEST(PaintSharingTest, TDaysHoldsTheLastPaintersWeekPaintedDaysEachItsOwn) {
   ExpectWeek(january.PaintedDays(), januarySunday);
 }
 
+// A handler that replaces itself while it runs must not pull the code out
+// from under its own call (ASan reports the use after free otherwise).
+TEST(PaintSharingTest, OnPaintHandlerMayReplaceItself) {
+  THebdora control(nullptr);
+  control.SetBounds(0, 0, 700, 400);
+  std::string calls;
+  control.SetOnPaint([&, tag = std::string("first handler")](TObject*) {
+    control.SetOnPaint([&](TObject*) { calls += "second;"; });
+    calls += tag + ";";
+  });
+  control.PaintControl();
+  control.PaintControl();
+  EXPECT_EQ(calls, "first handler;second;");
+}
+
 // No driver: the bitmap has no surface and the control no host, yet the
 // paint lays out the week, records extents and raises OnPaint.
 TEST(PaintSharingTest, PaintsWithoutDriverOrHost) {
