@@ -218,6 +218,7 @@ void ControlWidget::attach(vcl::TGraphicControl* control) {
   if (control == nullptr) return;
   control->Bind(this);  // raises when the control belongs to another host
   FControl = control;
+  FBoundControl = control;
   syncSizeToControl();
   syncFromControl();
   update();
@@ -226,6 +227,7 @@ void ControlWidget::attach(vcl::TGraphicControl* control) {
 void ControlWidget::unbind() {
   if (FControl == nullptr) return;
   vcl::TGraphicControl* control = std::exchange(FControl, nullptr);
+  FBoundControl = nullptr;
   control->Bind(nullptr);
   FOwned.reset();
 }
@@ -242,6 +244,13 @@ QSize ControlWidget::sizeHint() const {
 vcl::TCanvasDevice* ControlWidget::ScreenDevice() { return FScreen.get(); }
 
 void ControlWidget::Invalidate() { update(); }
+
+void ControlWidget::Unbound(vcl::TControl& control) {
+  if (&control != FBoundControl) return;  // our own unbind() has forgotten it already
+  FControl = nullptr;
+  FBoundControl = nullptr;
+  update();
+}
 
 void ControlWidget::Changed(vcl::TControl& control) {
   if (&control != FControl || FSyncing) return;

@@ -347,6 +347,19 @@ TEST_F(ControlWidgetTest, BindingLifetime) {
   EXPECT_EQ(host.hostedControl(), nullptr);
 }
 
+// A borrowed control destroyed before its widget leaves the widget empty
+// instead of dangling: painting and moving afterwards touch nothing.
+TEST(ControlWidgetLifetime, ControlDestroyedFirstLeavesTheWidgetEmpty) {
+  auto control = std::make_unique<Probe>();
+  vclqt::ControlWidget host(*control);
+  host.resize(50, 40);
+  control.reset();
+  EXPECT_EQ(host.hostedControl(), nullptr);
+  QPaintEvent paint(QRect(0, 0, 50, 40));
+  QCoreApplication::sendEvent(&host, &paint);
+  Move(host, {10, 10});
+}
+
 // ---- Error reporting --------------------------------------------------------
 
 TEST(ErrorHandler, DescribesErrorsByClassAndMessage) {

@@ -1,6 +1,7 @@
 #include "vcl50/Controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "vcl50/SysUtils.h"
 
@@ -101,7 +102,8 @@ void TControl::Bind(TControlHost* host) {
     throw Exception("Control is already bound to a host window");
   }
   FCanvas.SetHandle(host != nullptr ? host->ScreenDevice() : nullptr);
-  FHost = host;
+  TControlHost* previous = std::exchange(FHost, host);
+  if (previous != nullptr) previous->Unbound(*this);
 }
 
 void TControl::Invalidate() {

@@ -106,6 +106,9 @@ class TControlHost {
   // A base property that the host shows (size, visibility, enabled, hint,
   // colour, font) has changed.
   virtual void Changed(TControl& control) = 0;
+  // The control has left this host: Bind(nullptr), or the control is being
+  // destroyed (then only its address may be used). The host must forget it.
+  virtual void Unbound(TControl& control) { static_cast<void>(control); }
 };
 
 class TControl : public TComponent {

@@ -63,8 +63,7 @@ class ControlWidget : public QWidget, public vcl::TControlHost {
  public:
   // A host with no control yet; see attach().
   explicit ControlWidget(QWidget* parent = nullptr);
-  // Hosts control, which must outlive the binding (destroy the widget or
-  // attach(nullptr) before the control).
+  // Hosts control. A control destroyed first leaves the widget empty.
   explicit ControlWidget(vcl::TGraphicControl& control, QWidget* parent = nullptr);
   // Hosts and owns control.
   explicit ControlWidget(std::unique_ptr<vcl::TGraphicControl> control, QWidget* parent = nullptr);
@@ -90,6 +89,7 @@ class ControlWidget : public QWidget, public vcl::TControlHost {
   vcl::TCanvasDevice* ScreenDevice() override;
   void Invalidate() override;
   void Changed(vcl::TControl& control) override;
+  void Unbound(vcl::TControl& control) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -113,6 +113,10 @@ class ControlWidget : public QWidget, public vcl::TControlHost {
   std::unique_ptr<QtRasterDevice> FScreen;
   std::unique_ptr<vcl::TGraphicControl> FOwned;
   vcl::TGraphicControl* FControl = nullptr;
+  // FControl seen as a TControl, taken while it is alive: a control that is
+  // being destroyed reports Unbound from its base destructor, when only this
+  // address may still be compared.
+  const vcl::TControl* FBoundControl = nullptr;
   bool FInPaint = false;      // a paintEvent is running the control's paint
   bool FSyncing = false;      // the widget is being set from the control, or the reverse
   bool FHiddenByControl = false;  // the widget was hidden because the control's Visible is false
