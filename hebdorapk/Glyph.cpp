@@ -29,9 +29,9 @@ static_assert(kGlyphBytes == 392);
 
 // The standard 16-colour palette, as (red, green, blue).
 constexpr std::uint8_t kPalette[16][3] = {
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},  // black maroon green olive
+    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},    // black maroon green olive
     {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},  // navy purple teal grey
-    {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},  // silver red lime yellow
+    {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},    // silver red lime yellow
     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},  // blue fuchsia aqua white
 };
 constexpr std::uint8_t kNavy = 4;
@@ -50,7 +50,8 @@ constexpr std::uint8_t Pixel(int row, int column) {
   if (row == 0 || row == 3) return kNavy;
   if (row == 1 || row == 2) return column == 1 ? kNavy : kRed;
   for (const Bar& bar : kBars)
-    if (column >= bar.FirstColumn && column <= bar.FirstColumn + 1 && row >= bar.FirstRow && row <= bar.LastRow)
+    if (column >= bar.FirstColumn && column <= bar.FirstColumn + 1 && row >= bar.FirstRow &&
+        row <= bar.LastRow)
       return kYellow;
   for (const int rule : kRules)
     if (column == rule) return kNavy;
@@ -75,10 +76,10 @@ constexpr std::array<std::uint8_t, kGlyphBytes> MakeGlyph() {
   word(4);       // bits per pixel
   dword(0);      // uncompressed
   dword(kPixelBytes);
-  dword(0);  // horizontal resolution: unspecified
-  dword(0);  // vertical resolution
-  dword(0);  // colours used: all 16
-  dword(0);  // important colours: all
+  dword(0);                           // horizontal resolution: unspecified
+  dword(0);                           // vertical resolution
+  dword(0);                           // colours used: all 16
+  dword(0);                           // important colours: all
   for (const auto& rgb : kPalette) {  // RGBQUAD: blue, green, red, reserved
     out[at++] = rgb[2];
     out[at++] = rgb[1];

@@ -10,12 +10,13 @@
 // SysInit's work (recording the module and adding it to the module list) is
 // done by the package loader. The package unit Hebdorapk holds no start-up
 // code; its procedures are the exported entry points.
+#include "hebdorapk/Package.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "hebdora/Hebdora.h"
-#include "hebdorapk/Package.h"
 
 namespace hebdorapk {
 

@@ -22,7 +22,8 @@ HEBDORAPK_EXPORT const vcl::PackageInfoTable* GetPackageInfoTable();
 // The bytes of a resource, looked up by name (ASCII letters compare without
 // regard to case) and kind (vcl::RT_*); nullptr when there is none. Writes the
 // size to *size when size is not null. The bytes live as long as the library.
-HEBDORAPK_EXPORT const unsigned char* FindPackageResource(const char* name, int kind, std::size_t* size);
+HEBDORAPK_EXPORT const unsigned char* FindPackageResource(const char* name, int kind,
+                                                          std::size_t* size);
 // The designer's registration: puts THebdora on the palette page "Hebdora".
 HEBDORAPK_EXPORT void Register();
 

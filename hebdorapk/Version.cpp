@@ -6,8 +6,8 @@ namespace hebdorapk {
 
 namespace {
 
-constexpr vcl::Word kLanguage = 0x0409;  // US English
-constexpr vcl::Word kCodePage = 0x04E4;  // 1252
+constexpr vcl::Word kLanguage = 0x0409;             // US English
+constexpr vcl::Word kCodePage = 0x04E4;             // 1252
 constexpr vcl::Cardinal kVersionMS = 1u << 16 | 0;  // 1.0
 constexpr vcl::Cardinal kVersionLS = 0u << 16 | 0;  // .0.0
 constexpr vcl::Cardinal kWindows32 = 4;

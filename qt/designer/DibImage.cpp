@@ -27,7 +27,8 @@ QImage decodeDib(std::span<const std::uint8_t> dib) {
   std::uint32_t colours = read32(dib, 32);
   if (headerSize < kInfoHeaderSize || headerSize > dib.size() || compression != 0) return {};
   if (bits != 1 && bits != 4 && bits != 8) return {};
-  if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) return {};
+  if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
+    return {};
   const std::uint32_t maxColours = 1u << bits;
   if (colours == 0) colours = maxColours;
   if (colours > maxColours) return {};

@@ -2,7 +2,6 @@
 
 #include <QPixmap>
 #include <QtGlobal>
-
 #include <exception>
 
 #include "DibImage.h"
@@ -35,7 +34,8 @@ const WidgetBinding* bindingFor(const char* paletteClass) {
 
 // ---- CustomWidget -----------------------------------------------------------
 
-CustomWidget::CustomWidget(const WidgetBinding& binding, QString group, QImage glyph, QObject* parent)
+CustomWidget::CustomWidget(const WidgetBinding& binding, QString group, QImage glyph,
+                           QObject* parent)
     : QObject(parent), m_binding(binding), m_group(std::move(group)), m_glyph(std::move(glyph)) {}
 
 QString CustomWidget::name() const { return QString::fromLatin1(m_binding.widgetClass); }
@@ -87,7 +87,8 @@ HebdoraDesignerPlugins::HebdoraDesignerPlugins(QObject* parent) : QObject(parent
       if (!binding) continue;  // a class without a Qt widget cannot be placed on a Qt form
       // The glyph carries the class's name in capitals.
       const QByteArray glyphName = QByteArray(cls->ClassName).toUpper();
-      const QImage glyph = decodeDib(vcl::FindResource(package, glyphName.toStdString(), vcl::RT_BITMAP));
+      const QImage glyph =
+          decodeDib(vcl::FindResource(package, glyphName.toStdString(), vcl::RT_BITMAP));
       m_widgets.append(new CustomWidget(*binding, QString::fromUtf8(kPage), glyph, this));
     }
   } catch (const std::exception& e) {
@@ -95,6 +96,8 @@ HebdoraDesignerPlugins::HebdoraDesignerPlugins(QObject* parent) : QObject(parent
   }
 }
 
-QList<QDesignerCustomWidgetInterface*> HebdoraDesignerPlugins::customWidgets() const { return m_widgets; }
+QList<QDesignerCustomWidgetInterface*> HebdoraDesignerPlugins::customWidgets() const {
+  return m_widgets;
+}
 
 }  // namespace hebdora::designer

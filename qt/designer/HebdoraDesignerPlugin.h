@@ -2,21 +2,20 @@
 // Designer custom widgets.
 #pragma once
 
-#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
-
 #include <QIcon>
 #include <QImage>
 #include <QObject>
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 namespace hebdora::designer {
 
 // How a palette class is shown and made in Designer.
 struct WidgetBinding {
-  const char* paletteClass;   // the class name in the palette registry
-  const char* widgetClass;    // the Qt class that .ui files name
-  const char* includeFile;    // what generated code includes
-  const char* objectName;     // default object name of a new instance
+  const char* paletteClass;  // the class name in the palette registry
+  const char* widgetClass;   // the Qt class that .ui files name
+  const char* includeFile;   // what generated code includes
+  const char* objectName;    // default object name of a new instance
   const char* toolTip;
   const char* whatsThis;
   QWidget* (*create)(QWidget* parent);

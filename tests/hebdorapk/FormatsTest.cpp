@@ -20,8 +20,25 @@ TEST(PackageNameHash, RotatesAndXorsUpperCasedBytes) {
 
 // Flags 0x40000000, requires "P", contains unit "U" with flags 3.
 Bytes SmallDescription() {
-  return {0x00, 0x00, 0x00, 0x40, 1, 0, 0, 0, vcl::PackageNameHash("P"), 'P', 0,
-          1, 0, 0, 0, 3, vcl::PackageNameHash("U"), 'U', 0};
+  return {0x00,
+          0x00,
+          0x00,
+          0x40,
+          1,
+          0,
+          0,
+          0,
+          vcl::PackageNameHash("P"),
+          'P',
+          0,
+          1,
+          0,
+          0,
+          0,
+          3,
+          vcl::PackageNameHash("U"),
+          'U',
+          0};
 }
 
 TEST(PackageDescription, ReadsAWellFormedDescription) {
@@ -80,7 +97,8 @@ vcl::TVersionInfo SampleVersion() {
   info.Fixed.FileVersionLS = 0x00040005;
   info.Fixed.FileOS = 4;
   info.Fixed.FileType = 2;
-  info.StringTables.push_back({0x0409, 0x04E4, {{"FileVersion", "2.3.4.5"}, {"Comments", ""}, {"Odd", "a"}}});
+  info.StringTables.push_back(
+      {0x0409, 0x04E4, {{"FileVersion", "2.3.4.5"}, {"Comments", ""}, {"Odd", "a"}}});
   info.StringTables.push_back({0x0407, 0x04B0, {{"ProductName", "Grüße \xF0\x9F\x98\x80"}}});
   info.Translations = {{0x0409, 0x04E4}, {0x0407, 0x04B0}};
   return info;
@@ -109,7 +127,8 @@ TEST(VersionRecord, RefusesMalformedRecordsAndTexts) {
   signature[40] ^= 0xFF;  // inside the fixed part's signature (after key and padding)
   const std::pair<const char*, Bytes> cases[] = {
       {"empty", {}},
-      {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+      {"cut in half",
+       Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
       {"length beyond the data", longer},
       {"wrong signature", signature},
       {"wrong root key", rootKey},

@@ -18,8 +18,10 @@ using hebdorapk_test::PackagePath;
 using ::testing::HasSubstr;
 
 bool TablesReleased() {
-  return std::all_of(hebdora::aTimes.begin(), hebdora::aTimes.end(), [](const auto& s) { return s.empty(); }) &&
-         std::all_of(hebdora::sdays.begin(), hebdora::sdays.end(), [](const auto& s) { return s.empty(); });
+  return std::all_of(hebdora::aTimes.begin(), hebdora::aTimes.end(),
+                     [](const auto& s) { return s.empty(); }) &&
+         std::all_of(hebdora::sdays.begin(), hebdora::sdays.end(),
+                     [](const auto& s) { return s.empty(); });
 }
 
 void ExpectReadyMadeTables() {

@@ -21,12 +21,15 @@ inline std::string BuildPath(const std::string& relative) {
 }
 
 inline std::string PackagePath() { return BuildPath("lib/libHebdorapk.so"); }
-inline std::string FakePath(const std::string& kind) { return BuildPath("testlib/libfake_" + kind + ".so"); }
+inline std::string FakePath(const std::string& kind) {
+  return BuildPath("testlib/libfake_" + kind + ".so");
+}
 
 // Loads the package for the scope of a test and unloads it again.
 class LoadedPackage {
  public:
-  explicit LoadedPackage(const std::string& path = PackagePath()) : FHandle(vcl::LoadPackage(path)) {}
+  explicit LoadedPackage(const std::string& path = PackagePath())
+      : FHandle(vcl::LoadPackage(path)) {}
   ~LoadedPackage() {
     if (FHandle && vcl::IsPackageLoaded(FHandle)) vcl::UnloadPackage(FHandle);
   }

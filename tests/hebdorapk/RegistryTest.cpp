@@ -67,9 +67,13 @@ TEST_F(Palette, RefusesBadRegistrationsWhole) {
 // A log of the unit procedures that ran.
 std::string gLog;
 template <char Unit>
-void Init() { gLog += std::string("+") + Unit; }
+void Init() {
+  gLog += std::string("+") + Unit;
+}
 template <char Unit>
-void Fin() { gLog += std::string("-") + Unit; }
+void Fin() {
+  gLog += std::string("-") + Unit;
+}
 void Fails() {
   gLog += "!";
   throw vcl::Exception("unit failed");
@@ -86,8 +90,10 @@ TEST(UnitTable, StartsInOrderAndStopsInReverse) {
 }
 
 TEST(UnitTable, FailedStartUpStopsTheUnitsAlreadyStarted) {
-  const vcl::PackageUnitEntry units[] = {
-      {"A", &Init<'A'>, &Fin<'A'>}, {"B", &Init<'B'>, &Fin<'B'>}, {"C", &Fails, &Fin<'C'>}, {"D", &Init<'D'>, &Fin<'D'>}};
+  const vcl::PackageUnitEntry units[] = {{"A", &Init<'A'>, &Fin<'A'>},
+                                         {"B", &Init<'B'>, &Fin<'B'>},
+                                         {"C", &Fails, &Fin<'C'>},
+                                         {"D", &Init<'D'>, &Fin<'D'>}};
   const vcl::PackageInfoTable table{4, units};
   gLog.clear();
   EXPECT_THROW(vcl::PackageLoad(&table), vcl::Exception);
@@ -95,7 +101,8 @@ TEST(UnitTable, FailedStartUpStopsTheUnitsAlreadyStarted) {
 }
 
 TEST(UnitTable, FailedShutDownStillStopsEveryUnit) {
-  const vcl::PackageUnitEntry units[] = {{"A", nullptr, &Fin<'A'>}, {"B", nullptr, &Fails}, {"C", nullptr, &Fin<'C'>}};
+  const vcl::PackageUnitEntry units[] = {
+      {"A", nullptr, &Fin<'A'>}, {"B", nullptr, &Fails}, {"C", nullptr, &Fin<'C'>}};
   const vcl::PackageInfoTable table{3, units};
   gLog.clear();
   EXPECT_THROW(vcl::PackageUnload(&table), vcl::Exception);
@@ -105,7 +112,8 @@ TEST(UnitTable, FailedShutDownStillStopsEveryUnit) {
 TEST(UnitTable, RefusesAnInvalidTable) {
   const vcl::PackageInfoTable negative{-1, nullptr};
   const vcl::PackageInfoTable missing{2, nullptr};
-  for (const auto* table : {static_cast<const vcl::PackageInfoTable*>(nullptr), &negative, &missing}) {
+  for (const auto* table :
+       {static_cast<const vcl::PackageInfoTable*>(nullptr), &negative, &missing}) {
     EXPECT_THROW(vcl::PackageLoad(table), vcl::EPackageError);
     EXPECT_THROW(vcl::PackageUnload(table), vcl::EPackageError);
   }

@@ -38,16 +38,16 @@ TEST_F(PackageResources, GlyphHeaderAndPalette) {
     std::uint32_t Value;
   };
   const Field header[] = {
-      {"header size", 0, 4, 40}, {"width", 4, 4, 24},          {"height (bottom-up)", 8, 4, 24},
-      {"planes", 12, 2, 1},      {"bits per pixel", 14, 2, 4}, {"compression", 16, 4, 0},
-      {"image size", 20, 4, 288}, {"colours used", 32, 4, 0},  {"important colours", 36, 4, 0},
+      {"header size", 0, 4, 40},  {"width", 4, 4, 24},          {"height (bottom-up)", 8, 4, 24},
+      {"planes", 12, 2, 1},       {"bits per pixel", 14, 2, 4}, {"compression", 16, 4, 0},
+      {"image size", 20, 4, 288}, {"colours used", 32, 4, 0},   {"important colours", 36, 4, 0},
   };
   for (const auto& f : header) EXPECT_EQ(LittleEndian(dib, f.Offset, f.Size), f.Value) << f.Name;
 
-  const vcl::TColor palette[16] = {vcl::clBlack, vcl::clMaroon, vcl::clGreen, vcl::clOlive,
-                                   vcl::clNavy,  vcl::clPurple, vcl::clTeal,  vcl::clGray,
-                                   vcl::clSilver, vcl::clRed,   vcl::clLime,  vcl::clYellow,
-                                   vcl::clBlue,  vcl::clFuchsia, vcl::clAqua, vcl::clWhite};
+  const vcl::TColor palette[16] = {vcl::clBlack,  vcl::clMaroon,  vcl::clGreen, vcl::clOlive,
+                                   vcl::clNavy,   vcl::clPurple,  vcl::clTeal,  vcl::clGray,
+                                   vcl::clSilver, vcl::clRed,     vcl::clLime,  vcl::clYellow,
+                                   vcl::clBlue,   vcl::clFuchsia, vcl::clAqua,  vcl::clWhite};
   for (std::size_t i = 0; i < 16; ++i) {
     const std::size_t at = 40 + 4 * i;  // blue, green, red, reserved
     const vcl::TColor color = dib[at + 2] | dib[at + 1] << 8 | dib[at] << 16;
@@ -63,12 +63,13 @@ TEST_F(PackageResources, GlyphPicturesTheWeekSheet) {
     vcl::TColor Color;
   };
   const Run runs[] = {
-      {0, 23, 0, 23, vcl::clWhite},
-      {0, 0, 1, 23, vcl::clNavy},   {3, 3, 1, 23, vcl::clNavy},  // title band edges
-      {1, 2, 1, 1, vcl::clNavy},    {1, 2, 2, 23, vcl::clRed},   // title band
-      {4, 23, 1, 1, vcl::clNavy},   {4, 23, 6, 6, vcl::clNavy},   {4, 23, 12, 12, vcl::clNavy},
-      {4, 23, 17, 17, vcl::clNavy}, {4, 23, 22, 22, vcl::clNavy},  // day rules
-      {7, 23, 3, 4, vcl::clYellow}, {7, 18, 8, 9, vcl::clYellow},
+      {0, 23, 0, 23, vcl::clWhite},    {0, 0, 1, 23, vcl::clNavy},
+      {3, 3, 1, 23, vcl::clNavy},                                  // title band edges
+      {1, 2, 1, 1, vcl::clNavy},       {1, 2, 2, 23, vcl::clRed},  // title band
+      {4, 23, 1, 1, vcl::clNavy},      {4, 23, 6, 6, vcl::clNavy},
+      {4, 23, 12, 12, vcl::clNavy},    {4, 23, 17, 17, vcl::clNavy},
+      {4, 23, 22, 22, vcl::clNavy},  // day rules
+      {7, 23, 3, 4, vcl::clYellow},    {7, 18, 8, 9, vcl::clYellow},
       {17, 23, 14, 15, vcl::clYellow}, {7, 22, 19, 20, vcl::clYellow},  // appointments
   };
   std::array<std::array<vcl::TColor, 24>, 24> expected{};
@@ -112,8 +113,9 @@ TEST_F(PackageResources, VersionRecord) {
   EXPECT_EQ(v.StringTables[0].Language, 0x0409);
   EXPECT_EQ(v.StringTables[0].CodePage, 0x04E4);
   std::vector<vcl::TVersionString> expected;
-  for (const char* key : {"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
-                          "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments"}) {
+  for (const char* key :
+       {"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+        "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments"}) {
     const std::string name = key;
     expected.push_back({name, name == "FileVersion" || name == "ProductVersion" ? "1.0.0.0" : ""});
   }
@@ -130,7 +132,8 @@ TEST_F(PackageResources, VersionRecord) {
   EXPECT_EQ(LittleEndian(raw, 2, 2), 52u);
   EXPECT_EQ(LittleEndian(raw, 4, 2), 0u);
   const std::string key = "VS_VERSION_INFO";
-  for (std::size_t i = 0; i < key.size(); ++i) EXPECT_EQ(LittleEndian(raw, 6 + 2 * i, 2), std::uint32_t(key[i]));
+  for (std::size_t i = 0; i < key.size(); ++i)
+    EXPECT_EQ(LittleEndian(raw, 6 + 2 * i, 2), std::uint32_t(key[i]));
 }
 
 }  // namespace

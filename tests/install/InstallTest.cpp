@@ -29,7 +29,8 @@ std::string Env(const char* name) {
 // Runs a program with arguments (no shell), its output appended to log.
 // extraEnv entries NAME=value replace or add to the environment; LD_LIBRARY_PATH
 // is dropped so that installed programs can only find what RUNPATH gives them.
-int RunProgram(const std::vector<std::string>& args, const fs::path& log, const std::vector<std::string>& extraEnv = {}) {
+int RunProgram(const std::vector<std::string>& args, const fs::path& log,
+               const std::vector<std::string>& extraEnv = {}) {
   {
     std::ofstream out(log, std::ios::app);
     out << "\n$";
@@ -41,7 +42,8 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& log, const 
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
     bool replaced = name == "LD_LIBRARY_PATH";
-    for (const auto& extra : extraEnv) replaced = replaced || extra.substr(0, extra.find('=')) == name;
+    for (const auto& extra : extraEnv)
+      replaced = replaced || extra.substr(0, extra.find('=')) == name;
     if (!replaced) env.push_back(entry);
   }
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -53,7 +55,8 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& log, const 
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
   pid_t pid = 0;
@@ -81,7 +84,8 @@ class InstallTree : public ::testing::Test {
   void SetUp() override {
     build = Env("HEBDORA_BUILD_DIR");
     source = Env("HEBDORA_SOURCE_DIR");
-    ASSERT_FALSE(build.empty() || source.empty()) << "run through ctest (HEBDORA_BUILD_DIR, HEBDORA_SOURCE_DIR)";
+    ASSERT_FALSE(build.empty() || source.empty())
+        << "run through ctest (HEBDORA_BUILD_DIR, HEBDORA_SOURCE_DIR)";
     fs::create_directories(build / "install-test");
     std::string pattern = (build / "install-test" / "run-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -95,16 +99,22 @@ class InstallTree : public ::testing::Test {
 
   // Installs the build tree into prefix.
   void Install() {
-    ASSERT_EQ(RunProgram({HEBDORA_CMAKE_COMMAND, "--install", build.string(), "--prefix", prefix.string()}, log), 0)
+    ASSERT_EQ(
+        RunProgram(
+            {HEBDORA_CMAKE_COMMAND, "--install", build.string(), "--prefix", prefix.string()}, log),
+        0)
         << Tail(log);
   }
 
   // Configures and builds the consumer project with the given options.
   void BuildConsumer(const fs::path& dir, const std::vector<std::string>& options) {
     std::vector<std::string> configure = {HEBDORA_CMAKE_COMMAND,
-                                          "-S", (source / "tests/install/consumer").string(),
-                                          "-B", dir.string(),
-                                          "-G", HEBDORA_CMAKE_GENERATOR,
+                                          "-S",
+                                          (source / "tests/install/consumer").string(),
+                                          "-B",
+                                          dir.string(),
+                                          "-G",
+                                          HEBDORA_CMAKE_GENERATOR,
                                           "-DCMAKE_CXX_COMPILER=" HEBDORA_CXX_COMPILER,
                                           "-DCMAKE_PREFIX_PATH=" + prefix.string(),
                                           "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"};
@@ -115,10 +125,12 @@ class InstallTree : public ::testing::Test {
     }
     configure.insert(configure.end(), options.begin(), options.end());
     // pkg-config looks only under the prefix.
-    const std::vector<std::string> env = {"PKG_CONFIG_PATH=",
-                                          "PKG_CONFIG_LIBDIR=" + (prefix / HEBDORA_INSTALL_LIBDIR / "pkgconfig").string()};
+    const std::vector<std::string> env = {
+        "PKG_CONFIG_PATH=",
+        "PKG_CONFIG_LIBDIR=" + (prefix / HEBDORA_INSTALL_LIBDIR / "pkgconfig").string()};
     ASSERT_EQ(RunProgram(configure, log, env), 0) << Tail(log);
-    ASSERT_EQ(RunProgram({HEBDORA_CMAKE_COMMAND, "--build", dir.string(), "-j", "2"}, log, env), 0) << Tail(log);
+    ASSERT_EQ(RunProgram({HEBDORA_CMAKE_COMMAND, "--build", dir.string(), "-j", "2"}, log, env), 0)
+        << Tail(log);
   }
 
   fs::path build, source, work, prefix, log;
@@ -128,12 +140,17 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
   ASSERT_NO_FATAL_FAILURE(Install());
   const fs::path lib = HEBDORA_INSTALL_LIBDIR;
   std::vector<fs::path> expected = {
-      "include/hebdora/Hebdora.h",       "include/vcl50/System.h",
-      "include/vcl50/Packages.h",        "include/tarvek/Ustrings.h",
+      "include/hebdora/Hebdora.h",
+      "include/vcl50/System.h",
+      "include/vcl50/Packages.h",
+      "include/tarvek/Ustrings.h",
       "include/hebdora/qt/THebdoraWidget.h",
-      lib / "cmake/Hebdora/HebdoraConfig.cmake", lib / "cmake/Hebdora/HebdoraConfigVersion.cmake",
-      lib / "cmake/Hebdora/HebdoraTargets.cmake", lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
-      lib / "pkgconfig/hebdora.pc",      lib / "qt6/plugins/designer/libhebdoradesigner.so",
+      lib / "cmake/Hebdora/HebdoraConfig.cmake",
+      lib / "cmake/Hebdora/HebdoraConfigVersion.cmake",
+      lib / "cmake/Hebdora/HebdoraTargets.cmake",
+      lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
+      lib / "pkgconfig/hebdora.pc",
+      lib / "qt6/plugins/designer/libhebdoradesigner.so",
   };
   for (const char* name : {"Tarvek", "vcl50", "Hebdorapk", "vcl50qt", "HebdoraQt"})
     for (const char* suffix : {".so", ".so.1", ".so.1.0.0.0"})
@@ -147,12 +164,17 @@ TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
   const fs::path control = work / "control";
   ASSERT_NO_FATAL_FAILURE(BuildConsumer(control, {"-DCONSUMER_WIDGET=OFF"}));
   for (const char* program : {"control_cmake", "control_pkgconfig"})
-    EXPECT_EQ(RunProgram({(control / program).string(), prefix.string()}, log), 0) << program << "\n" << Tail(log);
+    EXPECT_EQ(RunProgram({(control / program).string(), prefix.string()}, log), 0)
+        << program << "\n"
+        << Tail(log);
 
   const fs::path widget = work / "widget";
   ASSERT_NO_FATAL_FAILURE(BuildConsumer(widget, {"-DCONSUMER_WIDGET=ON"}));
   const std::string plugins = (prefix / HEBDORA_INSTALL_LIBDIR / "qt6/plugins/designer").string();
-  EXPECT_EQ(RunProgram({(widget / "widget_form").string(), plugins}, log, {"QT_QPA_PLATFORM=offscreen"}), 0) << Tail(log);
+  EXPECT_EQ(
+      RunProgram({(widget / "widget_form").string(), plugins}, log, {"QT_QPA_PLATFORM=offscreen"}),
+      0)
+      << Tail(log);
 }
 
 }  // namespace

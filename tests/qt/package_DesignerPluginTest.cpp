@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
-
 #include <QPluginLoader>
 #include <QXmlStreamReader>
-
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -21,7 +19,8 @@ namespace {
 
 QString PluginPath() {
   const char* dir = std::getenv("HEBDORA_BUILD_DIR");
-  return QString::fromLocal8Bit(dir ? dir : ".") + QStringLiteral("/plugins/designer/libhebdoradesigner.so");
+  return QString::fromLocal8Bit(dir ? dir : ".") +
+         QStringLiteral("/plugins/designer/libhebdoradesigner.so");
 }
 
 // The plugin's one widget. The plugin is never unloaded: the package it
@@ -68,10 +67,10 @@ TEST(DesignerPlugin, IconIsTheGlyph) {
     QColor color;
   };
   const Probe probes[] = {
-      {0, 0, Qt::white},           {1, 0, QColor(0, 0, 128)},  {23, 0, QColor(0, 0, 128)},
-      {1, 1, QColor(0, 0, 128)},   {2, 1, Qt::red},             {23, 2, Qt::red},
-      {6, 10, QColor(0, 0, 128)},  {3, 7, Qt::yellow},          {4, 23, Qt::yellow},
-      {8, 19, Qt::white},          {14, 16, Qt::white},         {23, 23, Qt::white},
+      {0, 0, Qt::white},          {1, 0, QColor(0, 0, 128)}, {23, 0, QColor(0, 0, 128)},
+      {1, 1, QColor(0, 0, 128)},  {2, 1, Qt::red},           {23, 2, Qt::red},
+      {6, 10, QColor(0, 0, 128)}, {3, 7, Qt::yellow},        {4, 23, Qt::yellow},
+      {8, 19, Qt::white},         {14, 16, Qt::white},       {23, 23, Qt::white},
   };
   for (const auto& p : probes)
     EXPECT_EQ(image.pixelColor(p.x, p.y), p.color) << "at " << p.x << "," << p.y;
@@ -90,7 +89,8 @@ TEST(DesignerPlugin, CreatesTheWidgetAndDescribesItsDefaultGeometry) {
   QSize size;
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-    if (xml.name() == QLatin1String("widget")) widgetClass = xml.attributes().value("class").toString();
+    if (xml.name() == QLatin1String("widget"))
+      widgetClass = xml.attributes().value("class").toString();
     if (xml.name() == QLatin1String("width")) size.setWidth(xml.readElementText().toInt());
     if (xml.name() == QLatin1String("height")) size.setHeight(xml.readElementText().toInt());
   }
@@ -103,15 +103,17 @@ TEST(DesignerPlugin, CreatesTheWidgetAndDescribesItsDefaultGeometry) {
 std::vector<std::uint8_t> SmallDib() {
   std::vector<std::uint8_t> dib(40 + 64 + 8, 0);
   auto put32 = [&dib](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) dib[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      dib[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   };
   put32(0, 40);
   put32(4, 2);
   put32(8, 2);
   dib[12] = 1;
   dib[14] = 4;
-  const std::uint8_t colors[16][3] = {{0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {255, 0, 0}, {}, {}, {0, 0, 255},
-                                      {}, {}, {255, 255, 255}};
+  const std::uint8_t colors[16][3] = {
+      {0, 0, 0}, {},          {}, {}, {},          {}, {}, {},
+      {},        {255, 0, 0}, {}, {}, {0, 0, 255}, {}, {}, {255, 255, 255}};
   for (std::size_t i = 0; i < 16; ++i) {
     dib[40 + 4 * i] = colors[i][2];
     dib[41 + 4 * i] = colors[i][1];
@@ -144,8 +146,11 @@ TEST(DibDecoder, RefusesWhatItCannotRead) {
     std::uint8_t value;
   };
   const Case cases[] = {
-      {"compressed", 16, 2},        {"24 bits per pixel", 14, 24}, {"zero width", 4, 0},
-      {"huge width", 6, 0x7F},      {"more colours than 4 bits", 32, 17},
+      {"compressed", 16, 2},
+      {"24 bits per pixel", 14, 24},
+      {"zero width", 4, 0},
+      {"huge width", 6, 0x7F},
+      {"more colours than 4 bits", 32, 17},
       {"header size beyond the data", 1, 0xFF},
   };
   for (const auto& c : cases) {

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QMetaProperty>
 #include <QUiLoader>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -70,9 +69,13 @@ QByteArray FormText() {
              "<ui version=\"4.0\">\n"
              " <class>WeekForm</class>\n"
              " <widget class=\"QWidget\" name=\"WeekForm\">\n"
-             "  <property name=\"geometry\"><rect><x>0</x><y>0</y><width>720</width><height>420</height></rect></property>\n"
+             "  <property "
+             "name=\"geometry\"><rect><x>0</x><y>0</y><width>720</width><height>420</height></"
+             "rect></property>\n"
              "  <widget class=\"hebdora::THebdoraWidget\" name=\"calendar\">\n"
-             "    <property name=\"geometry\"><rect><x>0</x><y>0</y><width>700</width><height>400</height></rect></property>\n") +
+             "    <property "
+             "name=\"geometry\"><rect><x>0</x><y>0</y><width>700</width><height>400</height></"
+             "rect></property>\n") +
          properties +
          "  </widget>\n"
          " </widget>\n"
@@ -86,7 +89,8 @@ QByteArray FormText() {
 class Form : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = vclqt::SetErrorHandler([this](std::exception_ptr e) { errors.push_back(vclqt::DescribeError(e)); });
+    previous_ = vclqt::SetErrorHandler(
+        [this](std::exception_ptr e) { errors.push_back(vclqt::DescribeError(e)); });
     loader.clearPluginPaths();
     loader.addPluginPath(PluginDir());
   }
@@ -152,7 +156,8 @@ TEST_F(Form, PropertiesReadBackAsStored) {
   EXPECT_EQ(calendar->property("ShowAllUsers").toBool(), false);
   EXPECT_EQ(calendar->property("ShowUser").toString(), "ann");
   EXPECT_EQ(calendar->property("DayStart").toString(), "7:00");
-  EXPECT_EQ(calendar->property("WeekDate").toDateTime(), QDateTime(QDate(2000, 1, 4), QTime(10, 30)));
+  EXPECT_EQ(calendar->property("WeekDate").toDateTime(),
+            QDateTime(QDate(2000, 1, 4), QTime(10, 30)));
 
   // Only the calendar's own writable properties are candidates for storing.
   const QMetaObject* meta = calendar->metaObject();

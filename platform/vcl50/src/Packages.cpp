@@ -107,23 +107,26 @@ String CurrentMessage() {
 
 // ---- Component palette ------------------------------------------------------
 
-void RegisterComponents(const String& Page, std::span<const TComponentClass* const> ComponentClasses) {
+void RegisterComponents(const String& Page,
+                        std::span<const TComponentClass* const> ComponentClasses) {
   auto& palette = State().Palette;
   if (Page.empty()) throw EPackageError("A palette page needs a name");
   for (std::size_t i = 0; i < ComponentClasses.size(); ++i) {
     const TComponentClass* cls = ComponentClasses[i];
     if (!cls) throw EPackageError("Cannot register a null component class on page " + Quoted(Page));
     if (!cls->ClassName || !*cls->ClassName)
-      throw EPackageError("Cannot register a component class without a name on page " + Quoted(Page));
+      throw EPackageError("Cannot register a component class without a name on page " +
+                          Quoted(Page));
     if (!cls->Create)
       throw EPackageError("Component class " + Quoted(cls->ClassName) + " has no factory");
     auto clash = [cls](const TComponentClass* other) {
       return other != cls && AnsiSameText(other->ClassName, cls->ClassName);
     };
     const bool taken =
-        std::any_of(palette.begin(), palette.end(), [&](const PaletteEntry& e) { return clash(e.Class); }) ||
-        std::any_of(ComponentClasses.begin(), ComponentClasses.begin() + static_cast<std::ptrdiff_t>(i),
-                    clash);
+        std::any_of(palette.begin(), palette.end(),
+                    [&](const PaletteEntry& e) { return clash(e.Class); }) ||
+        std::any_of(ComponentClasses.begin(),
+                    ComponentClasses.begin() + static_cast<std::ptrdiff_t>(i), clash);
     if (taken) throw EPackageError("A class named " + Quoted(cls->ClassName) + " already exists");
   }
   for (const TComponentClass* cls : ComponentClasses) {
@@ -133,7 +136,8 @@ void RegisterComponents(const String& Page, std::span<const TComponentClass* con
   }
 }
 
-void RegisterComponents(const String& Page, std::initializer_list<const TComponentClass*> ComponentClasses) {
+void RegisterComponents(const String& Page,
+                        std::initializer_list<const TComponentClass*> ComponentClasses) {
   RegisterComponents(Page, std::span<const TComponentClass* const>(ComponentClasses.begin(),
                                                                    ComponentClasses.size()));
 }
@@ -141,7 +145,8 @@ void RegisterComponents(const String& Page, std::initializer_list<const TCompone
 std::vector<String> PalettePages() {
   std::vector<String> pages;
   for (const auto& entry : State().Palette)
-    if (std::find(pages.begin(), pages.end(), entry.Page) == pages.end()) pages.push_back(entry.Page);
+    if (std::find(pages.begin(), pages.end(), entry.Page) == pages.end())
+      pages.push_back(entry.Page);
   return pages;
 }
 
@@ -173,13 +178,14 @@ void UnRegisterModuleClasses(HMODULE Module) {
 
 void RegisterModule(HMODULE Instance, const String& FileName) {
   auto& list = State().ModuleList;
-  const bool listed =
-      std::any_of(list.begin(), list.end(), [Instance](const TLibModule& m) { return m.Instance == Instance; });
+  const bool listed = std::any_of(
+      list.begin(), list.end(), [Instance](const TLibModule& m) { return m.Instance == Instance; });
   if (!listed) list.push_back({Instance, FileName});
 }
 
 void UnregisterModule(HMODULE Instance) {
-  std::erase_if(State().ModuleList, [Instance](const TLibModule& m) { return m.Instance == Instance; });
+  std::erase_if(State().ModuleList,
+                [Instance](const TLibModule& m) { return m.Instance == Instance; });
 }
 
 std::vector<TLibModule> Modules() { return State().ModuleList; }
@@ -247,7 +253,8 @@ HMODULE LoadPackage(const String& Name) {
 
   // The same library opened again: share it.
   if (LoadedPackage* loaded = FindLoaded(handle)) {
-    if (loaded->Count == 0) throw EPackageError("Cannot load package " + Quoted(Name) + " while it is being unloaded");
+    if (loaded->Count == 0)
+      throw EPackageError("Cannot load package " + Quoted(Name) + " while it is being unloaded");
     ++loaded->Count;
     return guard.Release();
   }
@@ -256,8 +263,9 @@ HMODULE LoadPackage(const String& Name) {
   package.Handle = handle;
   package.LinkMap = LinkMapOfHandle(handle);
   package.FileName = Name;
-  if (const char* path = static_cast<const struct link_map*>(package.LinkMap)->l_name; path && *path)
-    package.FileName = path;
+  if (const auto* map = static_cast<const struct link_map*>(package.LinkMap);
+      map && map->l_name && *map->l_name)
+    package.FileName = map->l_name;
   struct EntryPoint {
     const char* Name;
     void** Symbol;
@@ -266,13 +274,13 @@ HMODULE LoadPackage(const String& Name) {
   void* fin = nullptr;
   void* table = nullptr;
   void* resources = nullptr;
-  for (const EntryPoint& entry : {EntryPoint{"Initialize", &init}, EntryPoint{"Finalize", &fin},
-                                  EntryPoint{"GetPackageInfoTable", &table},
-                                  EntryPoint{"FindPackageResource", &resources}}) {
+  for (const EntryPoint& entry :
+       {EntryPoint{"Initialize", &init}, EntryPoint{"Finalize", &fin},
+        EntryPoint{"GetPackageInfoTable", &table}, EntryPoint{"FindPackageResource", &resources}}) {
     *entry.Symbol = OwnSymbol(handle, package.LinkMap, entry.Name);
     if (!*entry.Symbol)
-      throw EPackageError("Cannot load package " + Quoted(Name) + ": it is not a package (it exports no " +
-                          entry.Name + ")");
+      throw EPackageError("Cannot load package " + Quoted(Name) +
+                          ": it is not a package (it exports no " + entry.Name + ")");
   }
   package.Initialize = AsProc<VoidProc>(init);
   package.Finalize = AsProc<VoidProc>(fin);
@@ -281,15 +289,18 @@ HMODULE LoadPackage(const String& Name) {
 
   std::size_t size = 0;
   const unsigned char* info = package.FindRes(PackageInfoResourceName, RT_RCDATA, &size);
-  if (!info) throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no package description");
+  if (!info)
+    throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no package description");
   try {
     package.Description = ReadPackageInfo({info, size});
   } catch (const EPackageError& e) {
     throw EPackageError("Cannot load package " + Quoted(Name) + ": " + e.Message());
   }
   if ((package.Description.Flags & pfModuleTypeMask) != pfPackageModule)
-    throw EPackageError("Cannot load package " + Quoted(Name) + ": its description is not that of a package module");
-  if (!package.GetTable()) throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no unit table");
+    throw EPackageError("Cannot load package " + Quoted(Name) +
+                        ": its description is not that of a package module");
+  if (!package.GetTable())
+    throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no unit table");
   CheckForDuplicateUnits(Name, package.Description);
 
   // Listed before Initialize, so the units can already reach their own resources.
@@ -304,15 +315,18 @@ HMODULE LoadPackage(const String& Name) {
     const String reason = CurrentMessage();  // copied before the library goes away
     UnRegisterModuleClasses(handle);
     UnregisterModule(handle);
-    std::erase_if(State().Packages, [handle](const LoadedPackage& p) { return p.Handle == handle; });
-    throw EPackageError("Cannot load package " + Quoted(Name) + ": its initialization failed: " + reason);
+    std::erase_if(State().Packages,
+                  [handle](const LoadedPackage& p) { return p.Handle == handle; });
+    throw EPackageError("Cannot load package " + Quoted(Name) +
+                        ": its initialization failed: " + reason);
   }
   return guard.Release();
 }
 
 void UnloadPackage(HMODULE Module) {
   LoadedPackage* package = Module ? FindLoaded(Module) : nullptr;
-  if (!package || package->Count == 0) throw EPackageError("UnloadPackage: the module is not a loaded package");
+  if (!package || package->Count == 0)
+    throw EPackageError("UnloadPackage: the module is not a loaded package");
   if (--package->Count > 0) {
     dlclose(Module);
     return;
@@ -348,7 +362,8 @@ Integer PackageLoadCount(HMODULE Module) {
 void RegisterPackage(HMODULE Module) {
   LoadedPackage& package = RequireLoaded(Module);
   const auto registerProc = AsProc<VoidProc>(OwnSymbol(Module, package.LinkMap, "Register"));
-  if (!registerProc) throw EPackageError("Package " + Quoted(package.FileName) + " has no Register procedure");
+  if (!registerProc)
+    throw EPackageError("Package " + Quoted(package.FileName) + " has no Register procedure");
   registerProc();
 }
 
@@ -387,7 +402,9 @@ void PackageUnload(const PackageInfoTable* Table) {
   if (first) std::rethrow_exception(first);
 }
 
-const PackageInfoTable* GetPackageInfoTable(HMODULE Module) { return RequireLoaded(Module).GetTable(); }
+const PackageInfoTable* GetPackageInfoTable(HMODULE Module) {
+  return RequireLoaded(Module).GetTable();
+}
 
 // ---- Resources ---------------------------------------------------------------------
 
@@ -427,7 +444,8 @@ class ByteReader {
     if (end == begin + static_cast<std::ptrdiff_t>(limit))
       throw EPackageError(String("invalid package description: ") + what +
                           (limit < 256 ? " is cut short" : " is longer than 255 bytes"));
-    if (end == begin) throw EPackageError(String("invalid package description: ") + what + " is empty");
+    if (end == begin)
+      throw EPackageError(String("invalid package description: ") + what + " is empty");
     String name(begin, end);
     FPos += name.size() + 1;
     return name;
@@ -435,7 +453,8 @@ class ByteReader {
 
  private:
   void Need(std::size_t count, const char* what) const {
-    if (Remaining() < count) throw EPackageError(String("invalid package description: ") + what + " is cut short");
+    if (Remaining() < count)
+      throw EPackageError(String("invalid package description: ") + what + " is cut short");
   }
 
   std::span<const std::uint8_t> FData;
@@ -453,7 +472,8 @@ std::size_t ReadCount(ByteReader& reader, const char* what) {
 
 void CheckHash(const String& name, std::uint8_t hash) {
   if (PackageNameHash(name) != hash)
-    throw EPackageError("invalid package description: the hash of " + Quoted(name) + " does not match");
+    throw EPackageError("invalid package description: the hash of " + Quoted(name) +
+                        " does not match");
 }
 
 }  // namespace
@@ -483,7 +503,9 @@ TPackageDescription ReadPackageInfo(std::span<const std::uint8_t> data) {
   return description;
 }
 
-TPackageDescription GetPackageDescription(HMODULE Module) { return RequireLoaded(Module).Description; }
+TPackageDescription GetPackageDescription(HMODULE Module) {
+  return RequireLoaded(Module).Description;
+}
 
 // ---- Version record --------------------------------------------------------------
 
@@ -496,7 +518,9 @@ constexpr Word kFixedInfoSize = 13 * 4;
 std::u16string Utf16(const String& text) {
   std::u16string out;
   std::size_t i = 0;
-  auto bad = [&text]() { return EPackageError("version record: " + Quoted(text) + " is not valid UTF-8"); };
+  auto bad = [&text]() {
+    return EPackageError("version record: " + Quoted(text) + " is not valid UTF-8");
+  };
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t extra = 0;
@@ -536,7 +560,8 @@ String Utf8(std::u16string_view text) {
   String out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -602,7 +627,8 @@ class BlockWriter {
 String Hex4(Word value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   String out(4, '0');
-  for (int i = 3; i >= 0; --i, value = static_cast<Word>(value >> 4)) out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  for (int i = 3; i >= 0; --i, value = static_cast<Word>(value >> 4))
+    out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
   return out;
 }
 
@@ -614,7 +640,9 @@ struct Block {
   std::vector<Block> Children;
 };
 
-EPackageError Malformed(const String& what) { return EPackageError("invalid version record: " + what); }
+EPackageError Malformed(const String& what) {
+  return EPackageError("invalid version record: " + what);
+}
 
 Word Read16(std::span<const std::uint8_t> data, std::size_t at) {
   return static_cast<Word>(data[at] | data[at + 1] << 8);
@@ -641,10 +669,11 @@ Block ReadBlock(std::span<const std::uint8_t> data, int depth) {
   }
   block.Key = Utf8(key);
   at = AlignUp(at + 2);
-  const std::size_t valueBytes =
-      block.Type == kTextBlock ? std::size_t{block.ValueLength} * 2 : std::size_t{block.ValueLength};
+  const std::size_t valueBytes = block.Type == kTextBlock ? std::size_t{block.ValueLength} * 2
+                                                          : std::size_t{block.ValueLength};
   if (valueBytes > 0) {
-    if (at + valueBytes > length) throw Malformed("the value of " + Quoted(block.Key) + " is cut short");
+    if (at + valueBytes > length)
+      throw Malformed("the value of " + Quoted(block.Key) + " is cut short");
     block.Value = data.subspan(at, valueBytes);
   }
   at = AlignUp(at + valueBytes);
@@ -671,9 +700,12 @@ Word HexWord(const String& text, std::size_t from) {
   for (std::size_t i = from; i < from + 4; ++i) {
     const char c = text[i];
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
     if (digit < 0) throw Malformed("string table key " + Quoted(text) + " is not 8 hex digits");
     value = static_cast<Word>(value << 4 | digit);
   }
@@ -692,26 +724,29 @@ const String* TVersionInfo::Find(Word Language, Word CodePage, const String& Key
 }
 
 String VersionText(Cardinal MS, Cardinal LS) {
-  return std::to_string(MS >> 16) + "." + std::to_string(MS & 0xFFFF) + "." + std::to_string(LS >> 16) + "." +
-         std::to_string(LS & 0xFFFF);
+  return std::to_string(MS >> 16) + "." + std::to_string(MS & 0xFFFF) + "." +
+         std::to_string(LS >> 16) + "." + std::to_string(LS & 0xFFFF);
 }
 
 std::vector<std::uint8_t> WriteVersionInfo(const TVersionInfo& Info) {
   BlockWriter out;
   const std::size_t root = out.Open(VersionResourceName, kFixedInfoSize, kBinaryBlock);
   const TFixedFileInfo& f = Info.Fixed;
-  for (const Cardinal value : {f.Signature, f.StrucVersion, f.FileVersionMS, f.FileVersionLS, f.ProductVersionMS,
-                               f.ProductVersionLS, f.FileFlagsMask, f.FileFlags, f.FileOS, f.FileType,
-                               f.FileSubtype, f.FileDateMS, f.FileDateLS})
+  for (const Cardinal value : {f.Signature, f.StrucVersion, f.FileVersionMS, f.FileVersionLS,
+                               f.ProductVersionMS, f.ProductVersionLS, f.FileFlagsMask, f.FileFlags,
+                               f.FileOS, f.FileType, f.FileSubtype, f.FileDateMS, f.FileDateLS})
     out.DWord(value);
   if (!Info.StringTables.empty()) {
     const std::size_t fileInfo = out.Open("StringFileInfo", 0, kTextBlock);
     for (const auto& table : Info.StringTables) {
-      const std::size_t tableStart = out.Open(Hex4(table.Language) + Hex4(table.CodePage), 0, kTextBlock);
+      const std::size_t tableStart =
+          out.Open(Hex4(table.Language) + Hex4(table.CodePage), 0, kTextBlock);
       for (const auto& entry : table.Strings) {
         const std::u16string value = Utf16(entry.Value);
-        if (value.size() + 1 > 0xFFFF) throw EPackageError("version record: the value of " + Quoted(entry.Key) + " is too long");
-        const std::size_t start = out.Open(entry.Key, static_cast<Word>(value.size() + 1), kTextBlock);
+        if (value.size() + 1 > 0xFFFF)
+          throw EPackageError("version record: the value of " + Quoted(entry.Key) + " is too long");
+        const std::size_t start =
+            out.Open(entry.Key, static_cast<Word>(value.size() + 1), kTextBlock);
         out.Text(value);
         out.Close(start);
       }
@@ -721,8 +756,10 @@ std::vector<std::uint8_t> WriteVersionInfo(const TVersionInfo& Info) {
   }
   if (!Info.Translations.empty()) {
     const std::size_t varInfo = out.Open("VarFileInfo", 0, kTextBlock);
-    if (Info.Translations.size() * 4 > 0xFFFF) throw EPackageError("version record: too many translations");
-    const std::size_t var = out.Open("Translation", static_cast<Word>(Info.Translations.size() * 4), kBinaryBlock);
+    if (Info.Translations.size() * 4 > 0xFFFF)
+      throw EPackageError("version record: too many translations");
+    const std::size_t var =
+        out.Open("Translation", static_cast<Word>(Info.Translations.size() * 4), kBinaryBlock);
     for (const auto& t : Info.Translations) {
       out.Word16(t.Language);
       out.Word16(t.CodePage);
@@ -736,24 +773,28 @@ std::vector<std::uint8_t> WriteVersionInfo(const TVersionInfo& Info) {
 
 TVersionInfo ReadVersionInfo(std::span<const std::uint8_t> data) {
   const Block root = ReadBlock(data, 0);
-  if (root.Key != VersionResourceName) throw Malformed("the root block is not " + Quoted(VersionResourceName));
+  if (root.Key != VersionResourceName)
+    throw Malformed("the root block is not " + Quoted(VersionResourceName));
   if (root.Value.size() != kFixedInfoSize) throw Malformed("the fixed part has the wrong size");
   TVersionInfo info;
   Cardinal words[13];
   for (std::size_t i = 0; i < 13; ++i)
-    words[i] = static_cast<Cardinal>(Read16(root.Value, i * 4)) | static_cast<Cardinal>(Read16(root.Value, i * 4 + 2)) << 16;
+    words[i] = static_cast<Cardinal>(Read16(root.Value, i * 4)) |
+               static_cast<Cardinal>(Read16(root.Value, i * 4 + 2)) << 16;
   TFixedFileInfo& f = info.Fixed;
-  f = {words[0], words[1], words[2], words[3], words[4],  words[5], words[6],
+  f = {words[0], words[1], words[2], words[3],  words[4],  words[5], words[6],
        words[7], words[8], words[9], words[10], words[11], words[12]};
   if (f.Signature != 0xFEEF04BD) throw Malformed("the fixed part has the wrong signature");
   for (const Block& child : root.Children) {
     if (child.Key == "StringFileInfo") {
       for (const Block& tableBlock : child.Children) {
-        if (tableBlock.Key.size() != 8) throw Malformed("string table key " + Quoted(tableBlock.Key) + " is not 8 hex digits");
+        if (tableBlock.Key.size() != 8)
+          throw Malformed("string table key " + Quoted(tableBlock.Key) + " is not 8 hex digits");
         TVersionStringTable table;
         table.Language = HexWord(tableBlock.Key, 0);
         table.CodePage = HexWord(tableBlock.Key, 4);
-        for (const Block& entry : tableBlock.Children) table.Strings.push_back({entry.Key, TextValue(entry)});
+        for (const Block& entry : tableBlock.Children)
+          table.Strings.push_back({entry.Key, TextValue(entry)});
         info.StringTables.push_back(std::move(table));
       }
     } else if (child.Key == "VarFileInfo") {

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     check(vcl::Modules().size() == 1 && vcl::Modules()[0].FileName.rfind(prefix, 0) == 0,
           "the package comes from the installed prefix");
     const vcl::TVersionInfo version = vcl::GetPackageVersionInfo(package);
-    check(vcl::VersionText(version.Fixed.FileVersionMS, version.Fixed.FileVersionLS) == "1.0.0.0", "version");
+    check(vcl::VersionText(version.Fixed.FileVersionMS, version.Fixed.FileVersionLS) == "1.0.0.0",
+          "version");
     vcl::RegisterPackage(package);
     check(vcl::PaletteClasses("Hebdora").size() == 1, "palette page Hebdora");
     vcl::UnloadPackage(package);

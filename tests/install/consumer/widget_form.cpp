@@ -6,7 +6,6 @@
 #include <QPluginLoader>
 #include <QUiLoader>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
-
 #include <cstdio>
 
 #include "hebdora/qt/THebdoraWidget.h"
@@ -52,7 +51,8 @@ int main(int argc, char** argv) {
   check(collection != nullptr, "the installed Designer plugin loads");
   if (collection) {
     const auto widgets = collection->customWidgets();
-    check(widgets.size() == 1 && widgets.first()->group() == "Hebdora", "the plugin offers the page Hebdora");
+    check(widgets.size() == 1 && widgets.first()->group() == "Hebdora",
+          "the plugin offers the page Hebdora");
   }
 
   QUiLoader loader;
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   check(file.open(QIODevice::ReadOnly), "the form file opens");
   QWidget* loaded = loader.load(&file);
   check(loaded != nullptr, "QUiLoader loads the form");
-  if (loaded) checkCalendar(loaded->findChild<hebdora::THebdoraWidget*>("calendar"), "by QUiLoader");
+  if (loaded)
+    checkCalendar(loaded->findChild<hebdora::THebdoraWidget*>("calendar"), "by QUiLoader");
   delete loaded;
 
   std::puts(failures == 0 ? "widget: ok" : "widget: failed");

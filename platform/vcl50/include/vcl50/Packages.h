@@ -58,7 +58,8 @@ struct TComponentClass {
 // Raises EPackageError, registering none of the classes, for an empty page
 // name, a null descriptor, a descriptor without name or factory, or a class
 // name (compared without regard to case) already taken by another descriptor.
-void RegisterComponents(const String& Page, std::span<const TComponentClass* const> ComponentClasses);
+void RegisterComponents(const String& Page,
+                        std::span<const TComponentClass* const> ComponentClasses);
 void RegisterComponents(const String& Page,
                         std::initializer_list<const TComponentClass*> ComponentClasses);
 
