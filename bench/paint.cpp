@@ -6,6 +6,8 @@
 // rectangles, the rule, the copy), recorded once with the recording driver and
 // replayed straight onto a QImage with QPainter, nothing else per iteration.
 // The summary at the end gives the ratio Paint / Baseline per case.
+// BM_PaintNoSurface (the control's own work) and BM_Copy* (the copy alone)
+// show where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -79,6 +81,22 @@ void BM_Paint(benchmark::State& state) {
       week.PaintControl();
       benchmark::DoNotOptimize(host.Image().constBits());
     }
+  }
+  vcl::SetGraphicsDriver(previous);
+}
+
+// The control's own work in a paint, with no graphics driver: bitmaps have no
+// surface, so every primitive goes nowhere. What BM_Paint spends beyond this
+// and the baseline is the driver's.
+void BM_PaintNoSurface(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const int count = static_cast<int>(state.range(2));
+  auto previous = vcl::SetGraphicsDriver(nullptr);
+  {
+    hebdora::THebdora week(nullptr);
+    Fill(week, width, height, count);
+    for (auto _ : state) week.PaintControl();
   }
   vcl::SetGraphicsDriver(previous);
 }
@@ -212,9 +230,13 @@ void Replay(const Recording& rec, QImage& buffer, QImage& screen) {
         break;
       case Op::CopyRect: {
         p.end();
+        // The whole opaque image onto the screen: QPainter's plain blit.
         QPainter q(&screen);
-        q.setCompositionMode(QPainter::CompositionMode_Source);
-        q.drawImage(s.rect.topLeft(), buffer, QRect(s.from, s.rect.size()));
+        if (s.from == QPoint(0, 0) && s.rect.size() == buffer.size()) {
+          q.drawImage(s.rect.topLeft(), buffer);
+        } else {
+          q.drawImage(s.rect.topLeft(), buffer, QRect(s.from, s.rect.size()));
+        }
         q.end();
         p.begin(&buffer);
         p.setPen(Qt::NoPen);
@@ -243,27 +265,68 @@ void BM_Baseline(benchmark::State& state) {
   state.counters["primitives"] = static_cast<double>(rec.steps.size());
 }
 
-void Cases(benchmark::internal::Benchmark* b) {
-  for (const auto& [w, h] : {std::pair{700, 400}, std::pair{1920, 1080}}) {
-    for (int n : {0, 10, 100, 1000}) b->Args({w, h, n});
+// The copy of a whole picture to the screen alone, both ways: the driver's
+// CopyRect (rows copied unchanged) and QPainter::drawImage as in the baseline.
+void BM_CopyDriver(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  vclqt::QtRasterDevice buffer(width, height), screen(width, height);
+  for (auto _ : state) {
+    screen.CopyRect(0, 0, width, height, buffer, 0, 0);
+    benchmark::DoNotOptimize(screen.Image().constBits());
   }
-  b->ArgNames({"w", "h", "appts"})->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_Paint)->Apply(Cases);
-BENCHMARK(BM_Baseline)->Apply(Cases);
+void BM_CopyQPainter(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  QImage buffer(width, height, QImage::Format_RGB32), screen(width, height, QImage::Format_RGB32);
+  buffer.fill(Qt::white);
+  for (auto _ : state) {
+    QPainter q(&screen);
+    q.drawImage(QPoint(0, 0), buffer);
+    q.end();
+    benchmark::DoNotOptimize(screen.constBits());
+  }
+}
+
+// Registered case by case, Paint next to its Baseline, so that a change in
+// the machine's load between the two runs of a pair stays small.
+void RegisterCases() {
+  for (const auto& [w, h] : {std::pair{700, 400}, std::pair{1920, 1080}}) {
+    for (int n : {0, 10, 100, 1000}) {
+      for (const auto& [name, fn] :
+           {std::pair{"BM_Paint", &BM_Paint}, std::pair{"BM_Baseline", &BM_Baseline},
+            std::pair{"BM_PaintNoSurface", &BM_PaintNoSurface}}) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Args({w, h, n})
+            ->ArgNames({"w", "h", "appts"})
+            ->Unit(benchmark::kMicrosecond);
+      }
+    }
+    for (const auto& [name, fn] :
+         {std::pair{"BM_CopyDriver", &BM_CopyDriver}, std::pair{"BM_CopyQPainter", &BM_CopyQPainter}}) {
+      benchmark::RegisterBenchmark(name, fn)->Args({w, h})->ArgNames({"w", "h"})->Unit(
+          benchmark::kMicrosecond);
+    }
+  }
+}
 
 // Console output plus a closing table of Paint / Baseline per case.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions the median stands for the case, else the single run.
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.skipped) continue;
-      const std::string name = run.benchmark_name();
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      const std::string name = run.run_name.str();
       const auto slash = name.find('/');
       if (slash == std::string::npos) continue;
-      times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+      auto& slot = times_[name.substr(slash)][name.substr(0, slash)];
+      if (median || slot.second == false) slot = {run.GetAdjustedRealTime(), median};
     }
   }
   void Finalize() override {
@@ -272,14 +335,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [args, byName] : times_) {
       const auto paint = byName.find("BM_Paint");
       const auto base = byName.find("BM_Baseline");
-      if (paint == byName.end() || base == byName.end() || base->second <= 0) continue;
-      std::printf("%-28s %10.1fus %10.1fus %8.3f\n", args.c_str(), paint->second,
-                  base->second, paint->second / base->second);
+      if (paint == byName.end() || base == byName.end() || base->second.first <= 0) continue;
+      std::printf("%-28s %10.1fus %10.1fus %8.3f\n", args.c_str(), paint->second.first,
+                  base->second.first, paint->second.first / base->second.first);
     }
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> times_;
+  // case -> benchmark -> (time, is a median)
+  std::map<std::string, std::map<std::string, std::pair<double, bool>>> times_;
 };
 
 }  // namespace
@@ -288,6 +352,7 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
   QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+  RegisterCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

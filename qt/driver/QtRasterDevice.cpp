@@ -1,13 +1,16 @@
 // The Qt raster driver: canvas primitives on a QImage through QPainter.
 #include "hebdora/qt/driver/QtRasterDevice.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPen>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "vcl50/SysUtils.h"
 
@@ -24,6 +27,9 @@ constexpr int kMaxFontPixelSize = 1000;
 // Text placed farther away than this is outside any image the driver makes and
 // outside the fixed-point range of the raster engine.
 constexpr Int64 kMaxTextCoordinate = Int64{1} << 24;
+// Fonts and texts remembered between primitives, per device.
+constexpr std::size_t kFontCacheSize = 4;
+constexpr std::size_t kTextCacheSize = 4096;
 
 Int64 Clamp64(Int64 v, Int64 lo, Int64 hi) { return std::min(std::max(v, lo), hi); }
 
@@ -161,7 +167,7 @@ QPainter& QtRasterDevice::Painter() {
     FPainter = std::make_unique<QPainter>(&FImage);
     FPainter->setRenderHint(QPainter::Antialiasing, false);
     FPainter->setPen(Qt::NoPen);
-    FPainterFont = false;
+    FPainterFont = nullptr;
     FSystemColorsKnown = 0;  // the palette may have changed since the last painter
   }
   return *FPainter;
@@ -180,22 +186,75 @@ QColor QtRasterDevice::Resolve(vcl::TColor color) {
   return c;
 }
 
+struct QtRasterDevice::TextEntry {
+  QString text;
+  int advance = -1;  // not measured yet
+  // The glyph layout, kept so that repeated texts are not shaped again. Only
+  // for single-line text in fonts without underline or strike-out, where it
+  // gives exactly the pixels of QPainter::drawText.
+  bool canKeepLayout = false;
+  std::optional<QStaticText> layout;
+};
+
+struct QtRasterDevice::FontEntry {
+  explicit FontEntry(const vcl::TFont& f)
+      : name(f.Name), size(f.Size), style(f.Style), font(ToQFont(f)), metrics(font),
+        ascent(metrics.ascent()), height(metrics.height()),
+        decorated((f.Style & (vcl::fsUnderline | vcl::fsStrikeOut)) != 0) {}
+  bool Matches(const vcl::TFont& f) const {
+    return f.Size == size && f.Style == style && f.Name == name;
+  }
+  vcl::String name;
+  Integer size;
+  vcl::TFontStyles style;
+  QFont font;
+  QFontMetrics metrics;
+  int ascent;
+  int height;
+  bool decorated;
+  std::unordered_map<std::string, TextEntry> texts;
+};
+
 void QtRasterDevice::SelectFont(const vcl::TFont& font) {
-  const bool same = FFontKey && FFontKey->Name == font.Name && FFontKey->Size == font.Size &&
-                    FFontKey->Style == font.Style;
-  if (!same) {
-    if (QGuiApplication::instance() == nullptr) {
-      throw vcl::Exception("Text cannot be drawn before the application object exists");
+  if (FFont == nullptr || !FFont->Matches(font)) {
+    auto it = std::find_if(FFonts.begin(), FFonts.end(),
+                           [&](const std::unique_ptr<FontEntry>& e) { return e->Matches(font); });
+    if (it == FFonts.end()) {
+      if (QGuiApplication::instance() == nullptr) {
+        throw vcl::Exception("Text cannot be drawn before the application object exists");
+      }
+      if (FFonts.size() >= kFontCacheSize) {
+        if (FPainterFont == FFonts.back().get()) FPainterFont = nullptr;
+        FFonts.pop_back();
+      }
+      FFonts.insert(FFonts.begin(), std::make_unique<FontEntry>(font));
+    } else {
+      std::rotate(FFonts.begin(), it, it + 1);
     }
-    FFont = ToQFont(font);
-    FMetrics.emplace(FFont);
-    FFontKey = font;
-    FPainterFont = false;
+    FFont = FFonts.front().get();
   }
-  if (!FPainterFont) {
-    Painter().setFont(FFont);
-    FPainterFont = true;
+  if (FPainterFont != FFont) {
+    Painter().setFont(FFont->font);
+    FPainterFont = FFont;
   }
+}
+
+QtRasterDevice::TextEntry& QtRasterDevice::Text(const vcl::String& text, bool measured) {
+  auto& texts = FFont->texts;
+  auto it = texts.find(text);
+  if (it == texts.end()) {
+    if (texts.size() >= kTextCacheSize) texts.clear();
+    TextEntry entry;
+    entry.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    entry.canKeepLayout =
+        !FFont->decorated &&
+        std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    it = texts.emplace(text, std::move(entry)).first;
+  }
+  if (measured && it->second.advance < 0) {
+    it->second.advance = FFont->metrics.horizontalAdvance(it->second.text);
+  }
+  return it->second;
 }
 
 void QtRasterDevice::NotifyChanged(const QRect& area) {
@@ -364,23 +423,38 @@ void QtRasterDevice::Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPo
   NotifyChanged(changed);
 }
 
-QRect QtRasterDevice::DrawText(const vcl::TCanvas& canvas, Int64 x, Int64 y, const QString& text,
-                               const QRect* clip, bool opaqueCell) {
-  const int ascent = FMetrics->ascent();
-  const int height = FMetrics->height();
-  const Int64 advance = FMetrics->horizontalAdvance(text);
-  if (x >= FImage.width() || y >= FImage.height() || x + advance <= 0 || y + height <= 0) return {};
+QRect QtRasterDevice::DrawText(const vcl::TCanvas& canvas, Int64 x, Int64 y,
+                               const vcl::String& text, const QRect* clip, bool opaqueCell) {
+  SelectFont(canvas.Font());
+  const int height = FFont->height;
+  // Text wholly outside the image (or the clip) is not drawn; only the cell of
+  // an opaque text needs its advance, a clipped one is bounded by its rect.
+  const QRect bounds = clip != nullptr ? *clip : FImage.rect();
+  if (x > bounds.right() || y > bounds.bottom() || y + height <= bounds.top()) return {};
   if (x < -kMaxTextCoordinate || x > kMaxTextCoordinate || y < -kMaxTextCoordinate ||
       y > kMaxTextCoordinate) {
     return {};
   }
+  TextEntry& t = Text(text, clip == nullptr);
+  if (clip == nullptr && x + t.advance <= 0) return {};
   QPainter& p = Painter();
-  const QRect cell(static_cast<int>(x), static_cast<int>(y),
-                   static_cast<int>(std::min<Int64>(advance, kMaxTextCoordinate)), height);
-  if (opaqueCell) p.fillRect(cell, Resolve(canvas.Brush().Color));
+  QRect cell = bounds;
+  if (clip == nullptr) {
+    cell = QRect(static_cast<int>(x), static_cast<int>(y), t.advance, height);
+    if (opaqueCell) p.fillRect(cell, Resolve(canvas.Brush().Color));
+  }
   if (clip != nullptr) p.setClipRect(*clip);
   p.setPen(Resolve(canvas.Font().Color));
-  p.drawText(QPoint(static_cast<int>(x), static_cast<int>(y) + ascent), text);
+  if (t.canKeepLayout) {
+    if (!t.layout) {
+      t.layout.emplace(t.text);
+      t.layout->setTextFormat(Qt::PlainText);
+      t.layout->prepare(QTransform(), FFont->font);
+    }
+    p.drawStaticText(QPoint(static_cast<int>(x), static_cast<int>(y)), *t.layout);
+  } else {
+    p.drawText(QPoint(static_cast<int>(x), static_cast<int>(y) + FFont->ascent), t.text);
+  }
   p.setPen(Qt::NoPen);
   if (clip != nullptr) p.setClipping(false);
   return cell;
@@ -389,10 +463,8 @@ QRect QtRasterDevice::DrawText(const vcl::TCanvas& canvas, Int64 x, Int64 y, con
 void QtRasterDevice::TextOut(const vcl::TCanvas& canvas, Integer x, Integer y,
                              const vcl::String& text) {
   if (FImage.isNull() || text.empty()) return;
-  SelectFont(canvas.Font());
   const bool opaque = canvas.Brush().Style == vcl::TBrushStyle::bsSolid;
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  NotifyChanged(DrawText(canvas, x, y, s, nullptr, opaque));
+  NotifyChanged(DrawText(canvas, x, y, text, nullptr, opaque));
 }
 
 void QtRasterDevice::TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect, Integer x,
@@ -408,11 +480,7 @@ void QtRasterDevice::TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect
   if (canvas.Brush().Style == vcl::TBrushStyle::bsSolid) {
     Painter().fillRect(area, Resolve(canvas.Brush().Color));
   }
-  if (!text.empty()) {
-    SelectFont(canvas.Font());
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    DrawText(canvas, x, y, s, &area, false);
-  }
+  if (!text.empty()) DrawText(canvas, x, y, text, &area, false);
   NotifyChanged(area);
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "vcl50/Graphics.h"
 
@@ -106,22 +107,27 @@ class QtRasterDevice : public vcl::TCanvasDevice {
   void NotifyChanged(const QRect& area);
   static void SetPenMode(QPainter& painter, vcl::TPenMode mode);
   // Draws text with the top-left of its cell at (x, y); gives the cell.
-  QRect DrawText(const vcl::TCanvas& canvas, vcl::Int64 x, vcl::Int64 y, const QString& text,
+  // Clipped to clip when given (no cell then: the result is the clip).
+  QRect DrawText(const vcl::TCanvas& canvas, vcl::Int64 x, vcl::Int64 y, const vcl::String& text,
                  const QRect* clip, bool opaqueCell);
 
   QImage FImage;
   std::unique_ptr<QPainter> FPainter;
-  bool FPainterFont = false;  // the open painter carries FFont
   std::optional<QPalette> FPalette;
   ChangedCallback FChanged;
   // System colours resolved while the current painter is open, by index.
   std::array<QRgb, 32> FSystemColors{};
   std::uint32_t FSystemColorsKnown = 0;
 
-  // Font cache: the last class-library font state and its Qt equivalents.
-  std::optional<vcl::TFont> FFontKey;
-  QFont FFont;
-  std::optional<QFontMetrics> FMetrics;
+  // Fonts met so far (most recently used first, a few at most), each with
+  // its metrics and the texts drawn in it: the QString and, once measured,
+  // the advance. A paint uses the same few fonts and many of the same texts.
+  struct FontEntry;
+  struct TextEntry;
+  TextEntry& Text(const vcl::String& text, bool measured);
+  std::vector<std::unique_ptr<FontEntry>> FFonts;
+  FontEntry* FFont = nullptr;         // the font of the current primitive
+  FontEntry* FPainterFont = nullptr;  // the font set on the open painter
 };
 
 // Makes QtRasterDevices for TBitmap: install with
