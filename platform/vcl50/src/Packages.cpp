@@ -198,12 +198,6 @@ HMODULE FindModuleOfAddress(const void* address) {
   return nullptr;
 }
 
-String ModuleFileNameOfAddress(const void* address) {
-  Dl_info info{};
-  if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return {};
-  return info.dli_fname;
-}
-
 // ---- Loader ----------------------------------------------------------------------
 
 namespace {

@@ -87,12 +87,10 @@ void RegisterModule(HMODULE Instance, const String& FileName);
 void UnregisterModule(HMODULE Instance);
 // The listed modules, in the order they were registered.
 std::vector<TLibModule> Modules();
-// The module-list entry whose library holds address; nullptr when the address
-// lies in the program or in a library that is not listed.
+// The package (opened by LoadPackage) whose library holds address; nullptr
+// when the address lies in the program or in a library that LoadPackage did
+// not open.
 HMODULE FindModuleOfAddress(const void* address);
-// The file name of the shared object (or program) that holds address; empty
-// when the dynamic loader knows no object there.
-String ModuleFileNameOfAddress(const void* address);
 
 // ---- Loader ----------------------------------------------------------------------
 
