@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "QtTestSupport.h"
 #include "hebdora/qt/host/ControlWidget.h"
 #include "vcl50/SysUtils.h"
 
@@ -58,29 +59,9 @@ class Probe : public vcl::TGraphicControl {
   }
 };
 
-void SendMouse(QWidget& w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
-               Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QMouseEvent event(type, QPointF(pos), QPointF(w.mapToGlobal(pos)), button, buttons, mods);
-  QCoreApplication::sendEvent(&w, &event);
-}
-
-void Move(QWidget& w, QPoint pos, Qt::MouseButtons buttons = Qt::NoButton,
-          Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, buttons, mods);
-}
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget& w) { w.installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
+using hebdora::testing::Move;
+using hebdora::testing::PaintCounter;
+using hebdora::testing::SendMouse;
 
 QColor Pixel(vclqt::ControlWidget& w, int x, int y) { return w.screenImage().pixelColor(x, y); }
 

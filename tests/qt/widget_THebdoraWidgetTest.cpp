@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "QtTestSupport.h"
 #include "hebdora/qt/THebdoraWidget.h"
 #include "vcl50/SysUtils.h"
 
@@ -23,23 +24,8 @@ using hebdora::THebdoraWidget;
 
 const QColor kAqua(0, 255, 255);
 
-void Move(QWidget& w, QPoint pos) {
-  QMouseEvent event(QEvent::MouseMove, QPointF(pos), QPointF(w.mapToGlobal(pos)), Qt::NoButton,
-                    Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w, &event);
-}
-
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget& w) { w.installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
+using hebdora::testing::Move;
+using hebdora::testing::PaintCounter;
 
 // A shown 700 x 400 calendar (columns of 100 pixels, 8:00 to 17:00) for the
 // week of Tuesday 4 January 2000, with errors collected.
