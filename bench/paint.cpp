@@ -5,9 +5,10 @@
 // BM_Baseline: the same primitives (rectangles, texts with their clip
 // rectangles, the rule, the copy), recorded once with the recording driver and
 // replayed straight onto a QImage with QPainter, nothing else per iteration.
-// The summary at the end gives the ratio Paint / Baseline per case.
-// BM_PaintNoSurface (the control's own work) and BM_Copy* (the copy alone)
-// show where the time goes.
+// BM_BaselineRowCopy is the baseline with its copy done as rows of memcpy,
+// like the driver's CopyRect. BM_PaintNoSurface is the control's own work
+// (no surface, drawing goes nowhere). The summary at the end gives the ratio
+// Paint / Baseline for both baselines per case.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <algorithm>
 #include <cmath>
@@ -185,7 +187,9 @@ Recording Record(int width, int height, int count) {
   return rec;
 }
 
-void Replay(const Recording& rec, QImage& buffer, QImage& screen) {
+// rowCopy: the copy to the screen as rows of memcpy (as the driver does it)
+// instead of QPainter::drawImage.
+void Replay(const Recording& rec, QImage& buffer, QImage& screen, bool rowCopy) {
   QPainter p(&buffer);
   p.setPen(Qt::NoPen);
   int current = -1;
@@ -230,6 +234,17 @@ void Replay(const Recording& rec, QImage& buffer, QImage& screen) {
         break;
       case Op::CopyRect: {
         p.end();
+        if (rowCopy) {
+          const QRect r = s.rect.intersected(screen.rect()).intersected(buffer.rect());
+          for (int y = r.top(); y <= r.bottom(); ++y) {
+            std::memcpy(screen.scanLine(y) + r.left() * 4, buffer.constScanLine(y) + r.left() * 4,
+                        static_cast<std::size_t>(r.width()) * 4);
+          }
+          p.begin(&buffer);
+          p.setPen(Qt::NoPen);
+          current = -1;
+          break;
+        }
         // The whole opaque image onto the screen: QPainter's plain blit.
         QPainter q(&screen);
         if (s.from == QPoint(0, 0) && s.rect.size() == buffer.size()) {
@@ -249,7 +264,7 @@ void Replay(const Recording& rec, QImage& buffer, QImage& screen) {
   }
 }
 
-void BM_Baseline(benchmark::State& state) {
+void RunBaseline(benchmark::State& state, bool rowCopy) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const int count = static_cast<int>(state.range(2));
@@ -257,38 +272,18 @@ void BM_Baseline(benchmark::State& state) {
   QImage buffer(width, height, QImage::Format_RGB32);
   QImage screen(width, height, QImage::Format_RGB32);
   buffer.fill(Qt::white);
-  Replay(rec, buffer, screen);  // warm up like the control's first paint
+  Replay(rec, buffer, screen, rowCopy);  // warm up like the control's first paint
   for (auto _ : state) {
-    Replay(rec, buffer, screen);
+    Replay(rec, buffer, screen, rowCopy);
     benchmark::DoNotOptimize(screen.constBits());
   }
   state.counters["primitives"] = static_cast<double>(rec.steps.size());
 }
 
-// The copy of a whole picture to the screen alone, both ways: the driver's
-// CopyRect (rows copied unchanged) and QPainter::drawImage as in the baseline.
-void BM_CopyDriver(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  vclqt::QtRasterDevice buffer(width, height), screen(width, height);
-  for (auto _ : state) {
-    screen.CopyRect(0, 0, width, height, buffer, 0, 0);
-    benchmark::DoNotOptimize(screen.Image().constBits());
-  }
-}
-
-void BM_CopyQPainter(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  QImage buffer(width, height, QImage::Format_RGB32), screen(width, height, QImage::Format_RGB32);
-  buffer.fill(Qt::white);
-  for (auto _ : state) {
-    QPainter q(&screen);
-    q.drawImage(QPoint(0, 0), buffer);
-    q.end();
-    benchmark::DoNotOptimize(screen.constBits());
-  }
-}
+void BM_Baseline(benchmark::State& state) { RunBaseline(state, false); }
+// The same with the copy done as the driver does it; at 1920 x 1080 QPainter's
+// drawImage of the whole picture costs more than all the drawing.
+void BM_BaselineRowCopy(benchmark::State& state) { RunBaseline(state, true); }
 
 // Registered case by case, Paint next to its Baseline, so that a change in
 // the machine's load between the two runs of a pair stays small.
@@ -297,17 +292,13 @@ void RegisterCases() {
     for (int n : {0, 10, 100, 1000}) {
       for (const auto& [name, fn] :
            {std::pair{"BM_Paint", &BM_Paint}, std::pair{"BM_Baseline", &BM_Baseline},
+            std::pair{"BM_BaselineRowCopy", &BM_BaselineRowCopy},
             std::pair{"BM_PaintNoSurface", &BM_PaintNoSurface}}) {
         benchmark::RegisterBenchmark(name, fn)
             ->Args({w, h, n})
             ->ArgNames({"w", "h", "appts"})
             ->Unit(benchmark::kMicrosecond);
       }
-    }
-    for (const auto& [name, fn] :
-         {std::pair{"BM_CopyDriver", &BM_CopyDriver}, std::pair{"BM_CopyQPainter", &BM_CopyQPainter}}) {
-      benchmark::RegisterBenchmark(name, fn)->Args({w, h})->ArgNames({"w", "h"})->Unit(
-          benchmark::kMicrosecond);
     }
   }
 }
@@ -331,13 +322,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-28s %12s %12s %8s\n", "case", "paint", "baseline", "ratio");
+    std::printf("\n%-26s %11s %11s %7s %11s %7s\n", "case", "paint", "baseline", "ratio",
+                "row-copy bl", "ratio");
     for (const auto& [args, byName] : times_) {
       const auto paint = byName.find("BM_Paint");
       const auto base = byName.find("BM_Baseline");
-      if (paint == byName.end() || base == byName.end() || base->second.first <= 0) continue;
-      std::printf("%-28s %10.1fus %10.1fus %8.3f\n", args.c_str(), paint->second.first,
-                  base->second.first, paint->second.first / base->second.first);
+      const auto rows = byName.find("BM_BaselineRowCopy");
+      if (paint == byName.end() || base == byName.end() || rows == byName.end()) continue;
+      const double p = paint->second.first, b = base->second.first, r = rows->second.first;
+      std::printf("%-26s %9.1fus %9.1fus %7.3f %9.1fus %7.3f\n", args.c_str(), p, b,
+                  b > 0 ? p / b : 0.0, r, r > 0 ? p / r : 0.0);
     }
   }
 
