@@ -124,6 +124,7 @@ QtRasterDevice::~QtRasterDevice() { Flush(); }
 
 void QtRasterDevice::Flush() {
   FSystemColorsKnown = 0;
+  FPainterFont = nullptr;
   if (FPainter) {
     FPainter->end();
     FPainter.reset();

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/RecordingCanvas.h"
+#include "hebdora/qt/driver/QtImageHost.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 
 namespace {
@@ -250,6 +252,45 @@ TEST_F(RasterTest, TextOutDrawsInTheFontColourAndAcceptsUtf8) {
   EXPECT_TRUE(red);
 }
 
+// The driver keeps glyph layouts of texts it has drawn; whichever way a text
+// is drawn, first time or again, decorated or not, its pixels are those of
+// QPainter::drawText on the baseline at y + ascent.
+TEST_F(RasterTest, TextPixelsEqualQPainterDrawTextFirstTimeAndAgain) {
+  struct Case {
+    vcl::Integer points;
+    vcl::TFontStyles style;
+    const char* text;
+  } cases[] = {
+      {7, 0, "10:00-11:30"},       {8, 0, "Sun   2/27/2000"},     {9, vcl::fsBold, "Review"},
+      {12, vcl::fsItalic, "gjpqy WW"}, {24, 0, "\xC3\x84rger"},
+      {10, vcl::fsUnderline, "Under"}, {10, vcl::fsStrikeOut, "Struck"},
+      {10, 0, "tab\there"},
+  };
+  device.SetSize(160, 50);
+  canvas.Brush().Style = TBrushStyle::bsClear;
+  for (const Case& c : cases) {
+    canvas.Font().Size = c.points;
+    canvas.Font().Style = c.style;
+    const QFont font = vclqt::ToQFont(canvas.Font());
+    QImage expected(160, 50, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+      QPainter p(&expected);
+      p.setFont(font);
+      p.setPen(Qt::black);
+      p.drawText(QPoint(6, 4 + QFontMetrics(font).ascent()), QString::fromUtf8(c.text));
+    }
+    for (int round = 0; round < 2; ++round) {
+      device.Fill(Qt::white);
+      canvas.TextOut(6, 4, c.text);
+      EXPECT_TRUE(device.Image() == expected) << c.text << " at " << c.points << " pt, round " << round;
+      device.Fill(Qt::white);
+      canvas.TextRect(vcl::Rect(0, 0, 160, 50), 6, 4, c.text);
+      EXPECT_TRUE(device.Image() == expected) << c.text << " in TextRect, round " << round;
+    }
+  }
+}
+
 TEST_F(RasterTest, TextRectFillsTheRectAndClipsTheTextToIt) {
   device.SetSize(60, 30);
   device.Fill(Qt::white);
@@ -477,6 +518,22 @@ TEST(RasterDeviceSize, ImageIsRgb32At96DpiAndResizes) {
   EXPECT_EQ(d.Width(), 0);
   d.SetSize(8, 6);
   EXPECT_EQ(d.Image().size(), QSize(8, 6));
+}
+
+TEST(RasterDeviceSize, ImageHostScreenFollowsTheBoundControl) {
+  vclqt::QtImageHost host;
+  vcl::TPaintBox box(nullptr);
+  box.SetBounds(0, 0, 50, 30);
+  host.Bind(box);
+  EXPECT_EQ(host.Image().size(), QSize(50, 30));
+  EXPECT_EQ(box.Canvas().Handle(), &host.Screen());
+  box.SetBounds(5, 5, 80, 20);
+  EXPECT_EQ(host.Image().size(), QSize(80, 20));
+  // What the control draws on its canvas lands on the screen.
+  box.Canvas().Brush().Color = vcl::clRed;
+  box.Canvas().Rectangle(0, 0, 80, 20);
+  EXPECT_EQ(host.Image().pixel(40, 10) | 0xFF000000u, qRgb(255, 0, 0));
+  box.Bind(nullptr);
 }
 
 TEST(RasterDeviceSize, BitmapsOfTheDriverAreQtSurfaces) {

@@ -40,17 +40,33 @@ QFont ToQFont(const vcl::TFont& font);
 // primitives; it is ended whenever the image is read (Image()), resized, or
 // used as the source of a copy, so callers always see finished pixels.
 //
-// Pixel rules:
+// Pixel rules (no antialiasing for shapes; glyphs are rasterised by Qt):
 //  - Rectangle(x1, y1, x2, y2) covers x1..x2-1 x y1..y2-1: interior filled with
-//    the brush (unless bsClear), a 1-pixel outline in the pen (unless psClear)
-//    on the outermost pixels. right <= left or bottom <= top draws nothing.
-//  - Line(from, to) in the pen colour; the end point is not drawn.
-//  - TextOut(x, y): the text cell (font height x advance) has its top-left at
-//    (x, y), filled with the brush colour when the brush is solid.
+//    the brush (unless bsClear), an outline in the pen (unless psClear) on the
+//    outermost pixels, Pen.Width pixels thick (at least 1) inside the area.
+//    right <= left or bottom <= top draws nothing.
+//  - Line(from, to) in the pen colour, one pixel per step of the longer axis
+//    from `from` on, the end point not drawn; a wider pen paints a Width x
+//    Width square down and to the right of each pixel. psDash and psDot give
+//    18-on/6-off and 3-on/3-off patterns.
+//  - Pen.Mode pmNot inverts and pmXor xors the pixels of rectangles and lines.
+//  - TextOut(x, y): the text cell (QFontMetrics height x horizontalAdvance) has
+//    its top-left at (x, y) and the baseline at y + ascent; the cell is filled
+//    with the brush colour when the brush is solid; the text is in the font
+//    colour. Text is UTF-8.
 //  - TextRect(rect, x, y): fills rect with the brush (unless clear) and draws
 //    the text at (x, y) clipped to rect; a degenerate rect draws nothing.
-//  - CopyRect: pixels copied unchanged from another QtRasterDevice, clipped to
-//    both images; any other kind of source copies nothing.
+//  - CopyRect: pixels copied unchanged from a QtRasterDevice (this one
+//    included, overlapping blocks too), clipped to both images; any other
+//    kind of source copies nothing.
+//  - Font sizes are points at 96 dpi (PixelSizeForPoints), limited to 1000 px.
+//  - Coordinates anywhere in the 32-bit range are safe; what lies outside the
+//    image is not drawn.
+//
+// Text needs a QGuiApplication; without one, TextOut and TextRect raise
+// vcl::Exception. The device remembers the fonts (a few) and texts (up to 4096
+// per font) it has drawn, with their layout, so repaints do not lay out the
+// same text again.
 class QtRasterDevice : public vcl::TCanvasDevice {
  public:
   // Called with the area that changed after each drawing operation.
