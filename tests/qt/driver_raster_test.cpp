@@ -151,6 +151,33 @@ TEST_F(RasterTest, RectangleReportsTheChangedAreaClippedToTheImage) {
   EXPECT_EQ(changes[1], QRect(20, 15, 4, 5));
 }
 
+TEST_F(RasterTest, PenWidthAndModeApplyToRectangles) {
+  canvas.Pen().Width = 2;
+  canvas.Rectangle(2, 2, 10, 9);  // 2-pixel outline inside 2..9 x 2..8
+  ExpectImage(
+      [](int x, int y) {
+        if (x < 2 || x > 9 || y < 2 || y > 8) return kWhite;
+        return (x < 4 || x > 7 || y < 4 || y > 6) ? kPen : kBrush;
+      },
+      "width 2");
+
+  canvas.Pen().Width = 1;
+  device.Fill(Qt::white);
+  canvas.Pen().Mode = vcl::TPenMode::pmNot;  // inverts whatever is there
+  canvas.Rectangle(2, 2, 6, 6);
+  EXPECT_EQ(At(2, 2), qRgb(0, 0, 0));
+  EXPECT_EQ(At(3, 3), qRgb(0, 0, 0));
+  canvas.Rectangle(2, 2, 6, 6);  // twice: back to white
+  EXPECT_EQ(At(3, 3), kWhite);
+  canvas.Pen().Mode = vcl::TPenMode::pmXor;
+  canvas.Rectangle(2, 2, 6, 6);
+  EXPECT_EQ(At(2, 2), (kWhite ^ kPen) | 0xFF000000u);
+  EXPECT_EQ(At(3, 3), (kWhite ^ kBrush) | 0xFF000000u);
+  canvas.Pen().Mode = vcl::TPenMode::pmCopy;
+  canvas.Rectangle(12, 2, 16, 6);  // the mode does not stick to later drawing
+  EXPECT_EQ(At(13, 3), kBrush);
+}
+
 // ---- Lines ------------------------------------------------------------------------
 
 TEST_F(RasterTest, LineDrawsFromTheStartAndLeavesOutTheEndPoint) {
@@ -181,6 +208,23 @@ TEST_F(RasterTest, LineDrawsFromTheStartAndLeavesOutTheEndPoint) {
     // One pixel per step of the longer axis, the end point excluded.
     EXPECT_EQ(drawn, std::max(std::abs(c.to.X - c.from.X), std::abs(c.to.Y - c.from.Y))) << what;
     EXPECT_EQ(canvas.PenPos(), c.to);
+  }
+}
+
+TEST_F(RasterTest, DashedAndDottedLinesFollowTheirPattern) {
+  device.SetSize(60, 4);
+  struct Case {
+    TPenStyle style;
+    int on, period;
+  } cases[] = {{TPenStyle::psDash, 18, 24}, {TPenStyle::psDot, 3, 6}};
+  for (const Case& c : cases) {
+    device.Fill(Qt::white);
+    canvas.Pen().Style = c.style;
+    canvas.MoveTo(0, 1);
+    canvas.LineTo(60, 1);
+    for (int x = 0; x < 60; ++x) {
+      EXPECT_EQ(At(x, 1), x % c.period < c.on ? kPen : kWhite) << int(c.style) << " at " << x;
+    }
   }
 }
 
