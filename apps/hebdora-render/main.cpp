@@ -40,7 +40,8 @@ const char* const kUsage =
     "  --user NAME           show only the appointments of NAME (exact, case-sensitive)\n"
     "  --appointments FILE   appointments to show instead of the sample week: one per line,\n"
     "                        day (0 = Sunday ... 6 = Saturday), start, end, text, user, misc,\n"
-    "                        separated by tabs; blank lines and lines starting with # skipped\n"
+    "                        separated by tabs; blank lines and lines starting with # skipped;\n"
+    "                        the sample users keep their colours\n"
     "  --out FILE            the PNG to write (default: week.png)\n"
     "  --help                this text\n";
 
