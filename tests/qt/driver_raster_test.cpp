@@ -580,6 +580,25 @@ TEST(RasterDeviceSize, ImageHostScreenFollowsTheBoundControl) {
   box.Bind(nullptr);
 }
 
+TEST(RasterDeviceSize, ImageHostAndControlMayGoInEitherOrder) {
+  {
+    vcl::TPaintBox box(nullptr);
+    {
+      vclqt::QtImageHost host;
+      host.Bind(box);
+    }
+    EXPECT_EQ(box.Host(), nullptr);  // the host unbound it
+    EXPECT_EQ(box.Canvas().Handle(), nullptr);
+  }
+  vclqt::QtImageHost host;
+  {
+    vcl::TPaintBox box(nullptr);
+    host.Bind(box);
+  }
+  // The destroyed control left the host; nothing dangles when the host goes
+  // (the sanitizer build checks).
+}
+
 TEST(RasterDeviceSize, BitmapsOfTheDriverAreQtSurfaces) {
   auto previous = vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>());
   {

@@ -1,6 +1,8 @@
 // A host without a window: the control's screen is an image.
 #pragma once
 
+#include <vector>
+
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "vcl50/Controls.h"
 
@@ -12,11 +14,12 @@ namespace vclqt {
 // Invalidations are only counted: the owner decides when to paint
 // (TGraphicControl::PaintControl).
 //
-// The control must be unbound (control.Bind(nullptr)) or destroyed before the
-// host; declaring the host before the control gives that order.
+// Either may go first: a control destroyed first leaves the host (Unbound),
+// a host destroyed first unbinds the controls still bound to it.
 class QtImageHost : public vcl::TControlHost {
  public:
   QtImageHost() = default;
+  ~QtImageHost() override;
   QtImageHost(const QtImageHost&) = delete;
   QtImageHost& operator=(const QtImageHost&) = delete;
 
@@ -27,6 +30,7 @@ class QtImageHost : public vcl::TControlHost {
   vcl::TCanvasDevice* ScreenDevice() override { return &FScreen; }
   void Invalidate() override { ++FInvalidations; }
   void Changed(vcl::TControl& control) override;
+  void Unbound(vcl::TControl& control) override;
 
   QtRasterDevice& Screen() noexcept { return FScreen; }
   // What has reached the screen so far.
@@ -35,6 +39,7 @@ class QtImageHost : public vcl::TControlHost {
 
  private:
   QtRasterDevice FScreen;
+  std::vector<vcl::TControl*> FControls;  // bound here, in binding order
   int FInvalidations = 0;
 };
 
