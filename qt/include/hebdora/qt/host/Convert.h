@@ -23,7 +23,7 @@ namespace vclqt {
 QDateTime ToQDateTime(vcl::TDateTime value);
 
 // The TDateTime of value, taken in local time (a QDateTime in another time
-// spec is converted first). For dates before 30 December 1899 the time of day
+// zone or in UTC is converted first). For dates before 30 December 1899 the time of day
 // is subtracted, as TDateTime stores it. Raises vcl::EConvertError for an
 // invalid QDateTime or a date outside the years 1 to 9999.
 vcl::TDateTime ToTDateTime(const QDateTime& value);
