@@ -126,7 +126,9 @@ class THebdora : public vcl::TPaintBox {
 
   // The user-colour list (name, TUserColor).
   const vcl::TStringList& UserColors() const noexcept { return FUserColors; }
-  // The dates this control showed at its last completed column layout.
+  // The dates this control's own paints wrote, column by column, alongside
+  // tDays; DayDate is taken from these. A paint that fails part-way has
+  // written the columns it reached.
   const std::array<TDateTime, 7>& PaintedDays() const noexcept { return FPaintedDays; }
   // The off-screen bitmap every paint draws into.
   vcl::TBitmap& Buffer() noexcept { return FBuffer; }
