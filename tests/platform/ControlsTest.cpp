@@ -163,6 +163,11 @@ TEST(TControl, PropertyWritersTellTheHostOnlyAboutChanges) {
       {"width", [&] { box.SetWidth(706); }, 1},
       {"font", [&] { vcl::TFont f; f.Size = 10; box.SetFont(f); }, 1},
       {"same font", [&] { vcl::TFont f; f.Size = 10; box.SetFont(f); }, 0},
+      // Limits the host shows: told of each change, once, even with the size untouched.
+      {"constraints within the size", [&] { box.SetConstraints({100, 80, 0, 0}); }, 1},
+      {"same constraints", [&] { box.SetConstraints({100, 80, 0, 0}); }, 0},
+      {"constraints that shrink", [&] { box.SetConstraints({100, 80, 706, 300}); }, 1},
+      {"constraints lifted", [&] { box.SetConstraints({}); }, 1},
   };
   for (const auto& w : writes) {
     const int before = host.Changes;
@@ -179,7 +184,7 @@ TEST(TControl, PropertyWritersTellTheHostOnlyAboutChanges) {
   EXPECT_EQ(box.Left(), 1);
   EXPECT_EQ(box.Top(), 2);
   EXPECT_EQ(box.Width(), 706);
-  EXPECT_EQ(box.Height(), 400);
+  EXPECT_EQ(box.Height(), 300);
 }
 
 TEST(TControl, SizesStayWithinConstraintsAndNeverBelowZero) {

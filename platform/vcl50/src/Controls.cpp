@@ -130,7 +130,11 @@ void TControl::SetConstraints(const TSizeConstraints& v) {
   if (c.MaxHeight > 0 && c.MinHeight > c.MaxHeight) c.MinHeight = c.MaxHeight;
   if (c == FConstraints) return;
   FConstraints = c;
-  SetBounds(FLeft, FTop, FWidth, FHeight);
+  // The host shows the limits as well as the size, so it hears of every
+  // change of them, once, also when the size already lies within.
+  FWidth = Constrain(FWidth, c.MinWidth, c.MaxWidth);
+  FHeight = Constrain(FHeight, c.MinHeight, c.MaxHeight);
+  NotifyHost();
 }
 
 void TControl::SetEnabled(bool v) {

@@ -103,8 +103,8 @@ class TControlHost {
   virtual TCanvasDevice* ScreenDevice() = 0;
   // Asks for a deferred repaint.
   virtual void Invalidate() = 0;
-  // A base property that the host shows (size, visibility, enabled, hint,
-  // colour, font) has changed.
+  // A base property that the host shows (size, constraints, visibility,
+  // enabled, hint, colour, font) has changed.
   virtual void Changed(TControl& control) = 0;
   // The control has left this host: Bind(nullptr), or the control is being
   // destroyed (then only its address may be used). The host must forget it.
@@ -137,6 +137,7 @@ class TControl : public TComponent {
   const TSizeConstraints& Constraints() const noexcept { return FConstraints; }
   // Negative limits read as 0 (no limit for a maximum); a maximum below the
   // minimum lowers the minimum. The current size is brought within the limits.
+  // Different limits tell the host once, whether or not the size changes.
   void SetConstraints(const TSizeConstraints& v);
   TCursor DragCursor() const noexcept { return FDragCursor; }
   void SetDragCursor(TCursor v) { FDragCursor = v; }
