@@ -183,7 +183,9 @@ TEST(EncodeDecode, DatesAndTimesRoundTripAndBadPartsRaise) {
   EXPECT_EQ(vcl::EncodeDate(1899, 12, 30), 0.0);
   EXPECT_EQ(vcl::EncodeDate(2000, 3, 1), 36586.0);
   for (auto [yy, mm, dd] : {std::tuple{0, 1, 1}, {10000, 1, 1}, {2001, 2, 29}, {2000, 13, 1}, {2000, 0, 1},
-                            {2000, 1, 0}, {2000, 4, 31}}) {
+                            {2000, 1, 0}, {2000, 4, 31},
+                            // beyond a byte: must not wrap onto a valid month or day
+                            {2024, 257, 5}, {2024, 1, 261}, {2024, 65535, 65535}}) {
     EXPECT_THROW(vcl::EncodeDate(static_cast<Word>(yy), static_cast<Word>(mm), static_cast<Word>(dd)),
                  vcl::EConvertError);
   }

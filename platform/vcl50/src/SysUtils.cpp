@@ -141,7 +141,9 @@ Int64 DateSerial(TDateTime value) {
 }
 
 std::optional<Int64> DateToSerial(int y, unsigned m, unsigned d) {
-  if (y < 1 || y > 9999) return std::nullopt;
+  // chrono's month and day hold one byte: larger values must be refused before
+  // they are stored, or 257 would read as January.
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
   const year_month_day ymd{year{y}, month{m}, day{d}};
   if (!ymd.ok()) return std::nullopt;
   return (sys_days{ymd} - kEpoch).count();
