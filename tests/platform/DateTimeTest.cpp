@@ -296,6 +296,15 @@ TEST_F(DateFormatTest, StrToDateTimeFollowsTheShortDateFormat) {
   EXPECT_EQ(vcl::StrToDateTime("01.03.2000 08:00"), 36586.0 + TimeOfDay(8, 0));
   EXPECT_EQ(vcl::StrToDateTime("8:00"), TimeOfDay(8, 0));
   EXPECT_THROW(vcl::StrToDateTime("3/1/2000 8:00"), vcl::EConvertError);
+
+  // A format that ends in a blank takes the blanks before the time itself.
+  vcl::SetShortDateFormat("m/d/yyyy ");
+  const String date = vcl::DateToStr(36586.0);
+  EXPECT_EQ(date, "3/1/2000 ");
+  EXPECT_EQ(vcl::StrToDateTime(date + "8:00"), 36586.0 + TimeOfDay(8, 0));
+  EXPECT_EQ(vcl::StrToDateTime(date + " 8:00"), 36586.0 + TimeOfDay(8, 0));
+  EXPECT_EQ(vcl::StrToDateTime(date), 36586.0);
+  EXPECT_THROW(vcl::StrToDateTime("3/1/20008:00"), vcl::EConvertError);
 }
 
 TEST(Now, IsTheLocalDateAndTime) {

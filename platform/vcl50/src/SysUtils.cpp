@@ -292,9 +292,13 @@ TDateTime StrToDateTime(const String& text) {
   if (const auto date = MatchDate(s, CurrentDateFormat().tokens)) {
     const auto serial = DateToSerial(date->year, date->month, date->day);
     const std::string_view rest = s.substr(date->consumed);
+    // The blanks in front of the time may already have gone to a format that
+    // ends in a blank.
+    const bool separated = !rest.empty() && (IsBlank(rest.front()) ||
+                                             (date->consumed > 0 && IsBlank(s[date->consumed - 1])));
     if (serial) {
       if (rest.empty()) return static_cast<TDateTime>(*serial);
-      if (IsBlank(rest.front())) {
+      if (separated) {
         if (const auto msecs = ParseTime(TrimBlanks(rest))) {
           return CombineDateTime(*serial, TimeFraction(*msecs));
         }
