@@ -2,6 +2,7 @@
 // state with its two events, the date of the column in DayDate, and the
 // reading of a vertical position as a date and time on the quarter-hour grid.
 #include <memory>
+#include <utility>
 
 #include "hebdora/Hebdora.h"
 #include "hebdora/control/DayScale.h"
@@ -18,6 +19,12 @@ Integer DayIndexAt(Integer x, Integer c) {
   }
   return 6;
 }
+
+// The two hint texts as Strings, made once. SetHint takes a String, and
+// "Appointments Today!" is too long for the short-string buffer, so building it
+// from the literal would allocate on every move.
+const String kHintAppointments{HintAppointments};
+const String kHintOpen{HintOpen};
 
 // The record of an entry, or null when the entry carries none (or another object).
 const TApptTimes* RecordOf(const vcl::TStringList::Entry& entry) {
@@ -40,9 +47,9 @@ void THebdora::WMMouseMove(vcl::TWMMouse& Message) {
       FInAppt = false;
       DoOffAppt();
     }
-    SetHint(HintOpen);
+    SetHint(kHintOpen);
   } else {
-    SetHint(HintAppointments);
+    SetHint(kHintAppointments);
     const Integer index = Apptidx(x, y, day);
     if (index < 0) {
       if (FInAppt) {
@@ -54,9 +61,9 @@ void THebdora::WMMouseMove(vcl::TWMMouse& Message) {
       // the event: its handler may change the list.
       const TApptTimes& record = *RecordOf(FTimes.Entries()[static_cast<std::size_t>(index)]);
       const Integer top = record.iTop;
-      const String misc = record.sMisc;
+      String misc = record.sMisc;
       FInAppt = true;
-      DoOverAppt(c * day, top, misc);
+      DoOverAppt(c * day, top, std::move(misc));
     }
   }
 
