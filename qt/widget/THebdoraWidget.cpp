@@ -1,5 +1,6 @@
 #include "hebdora/qt/THebdoraWidget.h"
 
+#include <QEvent>
 #include <QtGlobal>
 
 #include <exception>
@@ -59,12 +60,26 @@ std::unique_ptr<vcl::TGraphicControl> THebdoraWidget::makeCalendar() {
 THebdoraWidget::THebdoraWidget(QWidget* parent) : ControlWidget(makeCalendar(), parent) {
   FCalendar = static_cast<Calendar*>(hostedControl());
   FCalendar->SetWidget(this);
+  followPalette();
 }
 
 THebdoraWidget::~THebdoraWidget() {
   // Take the control down while the widget is still whole.
   FCalendar->SetWidget(nullptr);
   attach(nullptr);
+}
+
+void THebdoraWidget::followPalette() {
+  // The bitmap is drawn first and copied to the screen unchanged, so it must
+  // resolve clWindow, clWindowText, ... itself.
+  if (auto* device = dynamic_cast<vclqt::QtRasterDevice*>(FCalendar->Buffer().Device())) {
+    device->SetPalette(palette());
+  }
+}
+
+void THebdoraWidget::changeEvent(QEvent* event) {
+  ControlWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) followPalette();
 }
 
 THebdora& THebdoraWidget::control() noexcept { return *FCalendar; }

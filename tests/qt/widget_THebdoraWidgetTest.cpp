@@ -152,6 +152,32 @@ TEST_F(WidgetTest, ApptColorChangeGivesExactlyOneDeferredUpdate) {
   EXPECT_EQ(counter.count, 1);
 }
 
+TEST_F(WidgetTest, SystemColoursComeFromTheWidgetsOwnPalette) {
+  // The columns are filled with clWindow and lettered in clWindowText; both
+  // are drawn in the control's off-screen bitmap and must still follow the
+  // palette of this widget, not the application's.
+  const QPoint empty(150, 300);  // inside Monday's column, no box there
+  QPalette own = widget->palette();
+  own.setColor(QPalette::Base, QColor(1, 2, 3));
+  widget->setPalette(own);
+  widget->repaint();
+  EXPECT_EQ(widget->screenImage().pixelColor(empty), QColor(1, 2, 3));
+
+  // A later change of the palette, here one inherited from a parent, is
+  // followed too (the widget is hidden now, so the control paints directly).
+  QWidget parent;
+  widget->setPalette(QPalette());
+  widget->setParent(&parent);
+  QPalette parentPalette = parent.palette();
+  parentPalette.setColor(QPalette::Base, QColor(7, 8, 9));
+  parent.setPalette(parentPalette);
+  ASSERT_EQ(widget->palette().color(QPalette::Base), QColor(7, 8, 9));
+  widget->control().PaintControl();
+  EXPECT_EQ(widget->screenImage().pixelColor(empty), QColor(7, 8, 9));
+  widget->setParent(nullptr);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(WidgetTest, ResizingSetsWidthAndHeight) {
   widget->resize(350, 200);
   EXPECT_EQ(widget->control().Width(), 350);

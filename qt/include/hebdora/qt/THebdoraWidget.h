@@ -76,6 +76,9 @@ class THebdoraWidget : public vclqt::ControlWidget {
   void setWeekDate(const QDateTime& value);
   QDateTime dayDate() const;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  signals:
   // After every paint of the control that completed (its OnPaint).
   void painted();
@@ -88,6 +91,9 @@ class THebdoraWidget : public vclqt::ControlWidget {
  private:
   class Calendar;
   static std::unique_ptr<vcl::TGraphicControl> makeCalendar();
+  // Gives the control's off-screen bitmap this widget's palette, so that the
+  // system colours it paints with are the widget's, as on its screen.
+  void followPalette();
 
   Calendar* FCalendar = nullptr;  // owned by the ControlWidget base
 };
