@@ -18,6 +18,13 @@ inline TDateTime TimeOfDay(const vcl::String& text) {
   return static_cast<TDateTime>(vcl::Frac(vcl::StrToDateTime(text)));
 }
 
+// The hour (0-23) of a time of day.
+inline vcl::Word Hour(TDateTime t) {
+  vcl::Word hour = 0, min = 0, sec = 0, msec = 0;
+  vcl::DecodeTime(t, hour, min, sec, msec);
+  return hour;
+}
+
 // Trunc(1440*e - 1440*s): the product for e formed first.
 inline Integer DaySpan(TDateTime s, TDateTime e) {
   const Extended me = 1440.0L * static_cast<Extended>(e);

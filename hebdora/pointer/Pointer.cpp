@@ -110,13 +110,9 @@ TDateTime THebdora::MousetoDateTime(Integer X, Integer Y) {
   (void)X;  // the day comes from DayDate alone
 
   // DayEnd is read first, so when both texts are bad its error is the one raised.
-  const TDateTime endValue = vcl::StrToDateTime(FDayEnd);
-  const TDateTime startValue = vcl::StrToDateTime(FDayStart);
-  const TDateTime e = static_cast<TDateTime>(vcl::Frac(endValue));
-  const TDateTime s = static_cast<TDateTime>(vcl::Frac(startValue));
-
-  vcl::Word sh = 0, unusedMin = 0, unusedSec = 0, unusedMsec = 0;
-  vcl::DecodeTime(s, sh, unusedMin, unusedSec, unusedMsec);
+  const TDateTime e = scale::TimeOfDay(FDayEnd);
+  const TDateTime s = scale::TimeOfDay(FDayStart);
+  const Integer sh = scale::Hour(s);  // the minutes of DayStart take no part
   const Integer span = scale::DaySpan(s, e);
 
   // Minutes from the top of the scale, which starts at row 16. Height 0 makes
@@ -127,7 +123,7 @@ TDateTime THebdora::MousetoDateTime(Integer X, Integer Y) {
 
   const Integer hours = M / 60;      // toward zero
   const Integer q = M - 60 * hours;  // the sign of M
-  Integer hour = vcl::WrapAdd(static_cast<Integer>(sh), hours);
+  Integer hour = vcl::WrapAdd(sh, hours);
   Integer minute = 0;
   if (q < 15) {
     minute = 0;

@@ -36,13 +36,6 @@ TDateTime ColumnDate(TDateTime weekDate, Integer column) {
   return static_cast<TDateTime>(static_cast<vcl::Extended>(date) + shift);
 }
 
-// The hour (0-23) of the time of day of a time text.
-vcl::Word HourOf(const String& text) {
-  vcl::Word hour = 0, min = 0, sec = 0, msec = 0;
-  vcl::DecodeTime(scale::TimeOfDay(text), hour, min, sec, msec);
-  return hour;
-}
-
 // The colour of a user's boxes: the first registered colour whose name
 // matches without regard to case, or fallback when there is none (or the
 // matching entry carries no colour record).
@@ -109,9 +102,11 @@ void THebdora::Paint() {
 }
 
 void THebdora::DrawTimes(Integer iSpan, Integer iLeft, vcl::TCanvas& Canvas) {
-  const vcl::Word hs = HourOf(FDayStart);
-  const vcl::Word he = HourOf(FDayEnd);
+  // DayStart is read once: its hour is the first label and its time of day
+  // the origin of the scale.
   const TDateTime s = scale::TimeOfDay(FDayStart);
+  const vcl::Word hs = scale::Hour(s);
+  const vcl::Word he = scale::Hour(scale::TimeOfDay(FDayEnd));
   const Integer height = Height();
   const Integer x = WrapAdd(iLeft, kLabelX);
   // Hours come from a time of day, so they are below 24; the bound also keeps
