@@ -139,6 +139,10 @@ TEST(PackageLoader, RefusesWhatIsNotAWorkingPackage) {
       {"description cut short", FakePath("bad_description"), "invalid package description"},
       {"unit already loaded", FakePath("duplicate"), "contains unit 'Hebdora'"},
       {"initialization raises", FakePath("init_throws"), "fake start-up failed"},
+      {"registers while mapped, then refused", FakePath("refused_after_registering"),
+       "invalid package description"},
+      {"resource lookup raises its own exception", FakePath("resource_throws"),
+       "fake resource lookup failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -171,6 +175,22 @@ TEST(PackageLoader, FailingFinalizationStillUnloadsAndReports) {
   }
   EXPECT_FALSE(vcl::IsPackageLoaded(h));
   EXPECT_TRUE(vcl::Modules().empty());
+  EXPECT_FALSE(StillOpen(path));
+}
+
+// A class that the library registers while it is being mapped, before the
+// loader lists it, still belongs to it and leaves the palette with it.
+TEST(PackageLoader, ClassesRegisteredWhileMappingLeaveWithTheLibrary) {
+  const std::string path = FakePath("registers_when_mapped");
+  vcl::HMODULE h = vcl::LoadPackage(path);
+  const auto classes = vcl::PaletteClasses("Mapped");
+  ASSERT_EQ(classes.size(), 1u);
+  EXPECT_STREQ(classes[0]->ClassName, "TMappedComponent");
+  vcl::UnRegisterModuleClasses(nullptr);  // the program's classes only
+  EXPECT_EQ(vcl::PaletteClasses("Mapped"), classes);
+  vcl::UnloadPackage(h);
+  EXPECT_TRUE(vcl::PaletteClasses("Mapped").empty());
+  EXPECT_EQ(vcl::FindComponentClass("TMappedComponent"), nullptr);
   EXPECT_FALSE(StillOpen(path));
 }
 

@@ -1,5 +1,6 @@
 # Fake packages for the loader's failure paths, built from one source.
-foreach(kind FORWARDER NOT_PACKAGE_MODULE BAD_DESCRIPTION DUPLICATE INIT_THROWS FIN_THROWS)
+foreach(kind FORWARDER NOT_PACKAGE_MODULE BAD_DESCRIPTION DUPLICATE INIT_THROWS FIN_THROWS
+             REGISTERS_WHEN_MAPPED REFUSED_AFTER_REGISTERING RESOURCE_THROWS)
   string(TOLOWER ${kind} lower)
   add_library(fake_${lower} MODULE ${CMAKE_CURRENT_LIST_DIR}/fixtures/FakePackage.cpp)
   target_compile_definitions(fake_${lower} PRIVATE FAKE_KIND_${kind})

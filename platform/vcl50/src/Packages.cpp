@@ -21,7 +21,11 @@ using VoidProc = void (*)();
 struct PaletteEntry {
   String Page;
   const TComponentClass* Class = nullptr;
-  HMODULE Module = nullptr;
+  // The loader's record of the library that holds the descriptor (nullptr when
+  // none does). Kept rather than a package handle, so that a class registered
+  // while its library is still being mapped, before LoadPackage lists it, is
+  // still known to belong to it.
+  const void* LinkMap = nullptr;
 };
 
 struct LoadedPackage {
@@ -132,7 +136,7 @@ void RegisterComponents(const String& Page,
   for (const TComponentClass* cls : ComponentClasses) {
     const bool known = std::any_of(palette.begin(), palette.end(),
                                    [cls](const PaletteEntry& e) { return e.Class == cls; });
-    if (!known) palette.push_back({Page, cls, FindModuleOfAddress(cls)});
+    if (!known) palette.push_back({Page, cls, LinkMapOfAddress(cls)});
   }
 }
 
@@ -169,9 +173,27 @@ String ComponentClassPage(const TComponentClass* ComponentClass) {
   return {};
 }
 
+namespace {
+
+// Takes the classes whose descriptors lie in that library off the palette.
+void UnRegisterLibraryClasses(const void* linkMap) {
+  if (!linkMap) return;
+  std::erase_if(State().Palette, [linkMap](const PaletteEntry& e) { return e.LinkMap == linkMap; });
+}
+
+}  // namespace
+
 void UnRegisterModuleClasses(HMODULE Module) {
-  auto& palette = State().Palette;
-  std::erase_if(palette, [Module](const PaletteEntry& e) { return e.Module == Module; });
+  if (Module) {
+    if (const LoadedPackage* package = FindLoaded(Module)) UnRegisterLibraryClasses(package->LinkMap);
+    return;
+  }
+  // The program's own: every class whose descriptor lies in no loaded package.
+  const auto& packages = State().Packages;
+  std::erase_if(State().Palette, [&packages](const PaletteEntry& e) {
+    return std::none_of(packages.begin(), packages.end(),
+                        [&e](const LoadedPackage& p) { return e.LinkMap && p.LinkMap == e.LinkMap; });
+  });
 }
 
 // ---- Module list --------------------------------------------------------------
@@ -234,6 +256,81 @@ void CheckForDuplicateUnits(const String& name, const TPackageDescription& descr
 
 }  // namespace
 
+namespace {
+
+// Runs one of a new package's entry points. What it raises is turned into an
+// EPackageError here, while the library that may hold the exception's code is
+// still mapped; the original must be gone before the library is closed.
+template <typename Call>
+auto CallNewPackage(const String& name, const char* what, Call call) {
+  try {
+    return call();
+  } catch (...) {
+    throw EPackageError("Cannot load package " + Quoted(name) + ": " + what + ": " +
+                        CurrentMessage());
+  }
+}
+
+// The checks and the start-up of a library that is not loaded yet. Raises
+// EPackageError only, so the library can be closed behind it.
+void StartNewPackage(const String& Name, HMODULE handle, const void* linkMap) {
+  LoadedPackage package;
+  package.Handle = handle;
+  package.LinkMap = linkMap;
+  package.FileName = Name;
+  if (const auto* map = static_cast<const struct link_map*>(linkMap);
+      map && map->l_name && *map->l_name)
+    package.FileName = map->l_name;
+  struct EntryPoint {
+    const char* Name;
+    void** Symbol;
+  };
+  void* init = nullptr;
+  void* fin = nullptr;
+  void* table = nullptr;
+  void* resources = nullptr;
+  for (const EntryPoint& entry :
+       {EntryPoint{"Initialize", &init}, EntryPoint{"Finalize", &fin},
+        EntryPoint{"GetPackageInfoTable", &table}, EntryPoint{"FindPackageResource", &resources}}) {
+    *entry.Symbol = OwnSymbol(handle, linkMap, entry.Name);
+    if (!*entry.Symbol)
+      throw EPackageError("Cannot load package " + Quoted(Name) +
+                          ": it is not a package (it exports no " + entry.Name + ")");
+  }
+  package.Initialize = AsProc<VoidProc>(init);
+  package.Finalize = AsProc<VoidProc>(fin);
+  package.GetTable = AsProc<TableProc>(table);
+  package.FindRes = AsProc<FindResourceProc>(resources);
+
+  std::size_t size = 0;
+  const unsigned char* info = CallNewPackage(Name, "its description cannot be found", [&] {
+    return package.FindRes(PackageInfoResourceName, RT_RCDATA, &size);
+  });
+  if (!info)
+    throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no package description");
+  try {
+    package.Description = ReadPackageInfo({info, size});
+  } catch (const EPackageError& e) {
+    throw EPackageError("Cannot load package " + Quoted(Name) + ": " + e.Message());
+  }
+  if ((package.Description.Flags & pfModuleTypeMask) != pfPackageModule)
+    throw EPackageError("Cannot load package " + Quoted(Name) +
+                        ": its description is not that of a package module");
+  if (!CallNewPackage(Name, "its unit table cannot be had", package.GetTable))
+    throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no unit table");
+  CheckForDuplicateUnits(Name, package.Description);
+
+  // Listed before Initialize, so the units can already reach their own resources.
+  package.Count = 1;
+  const String fileName = package.FileName;
+  const VoidProc initialize = package.Initialize;
+  State().Packages.push_back(std::move(package));
+  RegisterModule(handle, fileName);
+  CallNewPackage(Name, "its initialization failed", initialize);
+}
+
+}  // namespace
+
 HMODULE LoadPackage(const String& Name) {
   if (Name.empty()) throw EPackageError("Cannot load a package without a file name");
   dlerror();
@@ -253,66 +350,18 @@ HMODULE LoadPackage(const String& Name) {
     return guard.Release();
   }
 
-  LoadedPackage package;
-  package.Handle = handle;
-  package.LinkMap = LinkMapOfHandle(handle);
-  package.FileName = Name;
-  if (const auto* map = static_cast<const struct link_map*>(package.LinkMap);
-      map && map->l_name && *map->l_name)
-    package.FileName = map->l_name;
-  struct EntryPoint {
-    const char* Name;
-    void** Symbol;
-  };
-  void* init = nullptr;
-  void* fin = nullptr;
-  void* table = nullptr;
-  void* resources = nullptr;
-  for (const EntryPoint& entry :
-       {EntryPoint{"Initialize", &init}, EntryPoint{"Finalize", &fin},
-        EntryPoint{"GetPackageInfoTable", &table}, EntryPoint{"FindPackageResource", &resources}}) {
-    *entry.Symbol = OwnSymbol(handle, package.LinkMap, entry.Name);
-    if (!*entry.Symbol)
-      throw EPackageError("Cannot load package " + Quoted(Name) +
-                          ": it is not a package (it exports no " + entry.Name + ")");
-  }
-  package.Initialize = AsProc<VoidProc>(init);
-  package.Finalize = AsProc<VoidProc>(fin);
-  package.GetTable = AsProc<TableProc>(table);
-  package.FindRes = AsProc<FindResourceProc>(resources);
-
-  std::size_t size = 0;
-  const unsigned char* info = package.FindRes(PackageInfoResourceName, RT_RCDATA, &size);
-  if (!info)
-    throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no package description");
+  const void* linkMap = LinkMapOfHandle(handle);
   try {
-    package.Description = ReadPackageInfo({info, size});
-  } catch (const EPackageError& e) {
-    throw EPackageError("Cannot load package " + Quoted(Name) + ": " + e.Message());
-  }
-  if ((package.Description.Flags & pfModuleTypeMask) != pfPackageModule)
-    throw EPackageError("Cannot load package " + Quoted(Name) +
-                        ": its description is not that of a package module");
-  if (!package.GetTable())
-    throw EPackageError("Cannot load package " + Quoted(Name) + ": it has no unit table");
-  CheckForDuplicateUnits(Name, package.Description);
-
-  // Listed before Initialize, so the units can already reach their own resources.
-  package.Count = 1;
-  const String fileName = package.FileName;
-  const VoidProc initialize = package.Initialize;
-  State().Packages.push_back(std::move(package));
-  RegisterModule(handle, fileName);
-  try {
-    initialize();
+    StartNewPackage(Name, handle, linkMap);
   } catch (...) {
-    const String reason = CurrentMessage();  // copied before the library goes away
-    UnRegisterModuleClasses(handle);
+    // Nothing of the library may outlive it: neither the classes it put on the
+    // palette (also from its static constructors, while it was being mapped)
+    // nor its places in the lists.
+    UnRegisterLibraryClasses(linkMap);
     UnregisterModule(handle);
     std::erase_if(State().Packages,
                   [handle](const LoadedPackage& p) { return p.Handle == handle; });
-    throw EPackageError("Cannot load package " + Quoted(Name) +
-                        ": its initialization failed: " + reason);
+    throw;
   }
   return guard.Release();
 }
@@ -327,7 +376,8 @@ void UnloadPackage(HMODULE Module) {
   }
   const String fileName = package->FileName;
   const VoidProc finalize = package->Finalize;
-  UnRegisterModuleClasses(Module);
+  const void* linkMap = package->LinkMap;
+  UnRegisterLibraryClasses(linkMap);
   bool failed = false;
   String failure;
   try {
@@ -336,6 +386,7 @@ void UnloadPackage(HMODULE Module) {
     failed = true;
     failure = CurrentMessage();  // copied before the library goes away
   }
+  UnRegisterLibraryClasses(linkMap);  // any that its finalization registered
   UnregisterModule(Module);
   std::erase_if(State().Packages, [Module](const LoadedPackage& p) { return p.Handle == Module; });
   dlclose(Module);

@@ -71,7 +71,8 @@ std::vector<const TComponentClass*> PaletteClasses(const String& Page);
 const TComponentClass* FindComponentClass(const String& ClassName);
 // The page a class is registered on; empty when it is not registered.
 String ComponentClassPage(const TComponentClass* ComponentClass);
-// Takes every class whose descriptor lies in Module off the palette.
+// Takes every class whose descriptor lies in Module, a loaded package, off the
+// palette; nullptr takes those whose descriptors lie in no loaded package.
 void UnRegisterModuleClasses(HMODULE Module);
 
 // ---- Module list --------------------------------------------------------------
@@ -100,7 +101,9 @@ HMODULE FindModuleOfAddress(const void* address);
 // same handle and only counts the use. Raises EPackageError when the library
 // cannot be opened, lacks an entry point of its own, has no valid description,
 // is not a package module, contains a unit that a loaded package already
-// contains, or fails to initialize; nothing then stays registered or open.
+// contains, or fails to initialize, and when one of its entry points raises;
+// nothing then stays registered or open, not even a class that the library
+// registered from a static constructor.
 HMODULE LoadPackage(const String& Name);
 // Counts one use off; the last one takes the package's classes off the
 // palette, runs Finalize, removes the module from the list and closes the
