@@ -114,6 +114,62 @@ INSTANTIATE_TEST_SUITE_P(
                     Raised::ConvertError, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PrecedenceCase {
+  const char* name;
+  std::function<void(THebdora&)> setup;
+  const char* message;  // of the one EConvertError that ends the paint
+};
+
+class PaintErrorPrecedenceTest : public PaintFixture,
+                                 public ::testing::WithParamInterface<PrecedenceCase> {};
+
+// With several bad texts the paint reports the one it reads first: DayStart
+// before DayEnd, an entry's day key before its times, the start before the
+// end, the earlier entry before the later, and a text before the division
+// by a zero span.
+TEST_P(PaintErrorPrecedenceTest, TheFirstTextReadRaises) {
+  const PrecedenceCase& pc = GetParam();
+  pc.setup(control);
+  try {
+    control.PaintControl();
+    ADD_FAILURE() << "the paint completed";
+  } catch (const vcl::EConvertError& e) {
+    EXPECT_EQ(e.Message(), pc.message);
+  }
+  EXPECT_TRUE(ScreenCopies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Precedence, PaintErrorPrecedenceTest,
+    ::testing::Values(
+        PrecedenceCase{"DayStartBeforeDayEnd", Times("dawn", "dusk"),
+                       "'dawn' is not a valid time"},
+        PrecedenceCase{"DayTimesBeforeEntries",
+                       [](THebdora& c) {
+                         Times("8:00", "dusk")(c);
+                         Appt("x", "bad", "bad")(c);
+                       },
+                       "'dusk' is not a valid time"},
+        PrecedenceCase{"DayKeyBeforeTimes", Appt("x", "bad start", "bad end"),
+                       "'x' is not a valid integer value"},
+        PrecedenceCase{"StartBeforeEnd", Appt("2", "bad start", "bad end"),
+                       "'bad start' is not a valid time"},
+        PrecedenceCase{"ConvTimeOfStartBeforeEnd", Appt("2", "3/1/2000 9:00", "3/1/2000 10:00"),
+                       "'3/1/2000 9' is not a valid integer value"},
+        PrecedenceCase{"EarlierEntryFirst",
+                       [](THebdora& c) {
+                         Appt("3", "9:00", "first bad")(c);
+                         Appt("1", "second bad", "10:00")(c);
+                       },
+                       "'first bad' is not a valid time"},
+        PrecedenceCase{"EndBeforeZeroSpan",
+                       [](THebdora& c) {
+                         Times("9:00:10", "8:59:50")(c);
+                         Appt("2", "9:00", "bad end")(c);
+                       },
+                       "'bad end' is not a valid time"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 using PaintRecoveryTest = PaintFixture;
 
 // A failure in a later column leaves tDays with the new dates of the columns
