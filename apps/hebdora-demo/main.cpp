@@ -3,8 +3,8 @@
 //   --screenshot FILE  save a picture of the window once it is shown, then quit
 //   --quit-after MS    quit after MS milliseconds
 //
-// Exit codes: 0 normal end, 1 the screenshot could not be taken or written,
-// 2 bad command line.
+// Exit codes: 0 normal end, 1 the screenshot could not be taken or written
+// (also when --quit-after comes first), 2 bad command line.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -20,17 +20,19 @@ namespace {
 
 // Waits (without blocking the event loop) until the window is on the screen,
 // then saves a grab of it and quits with 0, or 1 when it cannot be saved.
-void ScreenshotWhenShown(QWidget& window, const QString& file) {
+// pending stays true until the screenshot has been dealt with.
+void ScreenshotWhenShown(QWidget& window, const QString& file, bool& pending) {
+  pending = true;
   auto* poll = new QTimer(&window);
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QObject::connect(poll, &QTimer::timeout, &window, [&window, file, poll, clock] {
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(poll, &QTimer::timeout, &window, [&window, &pending, file, poll, clock] {
     const bool exposed = window.windowHandle() != nullptr && window.windowHandle()->isExposed();
-    if (!exposed && clock->elapsed() < 5000) return;
+    if (!exposed && clock.elapsed() < 5000) return;
     poll->stop();
-    delete clock;
     // Let the first paints and the layout settle before the grab.
-    QTimer::singleShot(200, &window, [&window, file] {
+    QTimer::singleShot(200, &window, [&window, &pending, file] {
+      pending = false;
       const bool saved = window.grab().save(file);
       if (!saved) std::fprintf(stderr, "hebdora-demo: cannot write %s\n", qPrintable(file));
       QCoreApplication::exit(saved ? 0 : 1);
@@ -39,9 +41,19 @@ void ScreenshotWhenShown(QWidget& window, const QString& file) {
   poll->start(20);
 }
 
+// Qt's notes about the environment of a headless run (such as a missing
+// runtime directory) are dropped, so that an error of the command line is the
+// one line written.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
+  std::fprintf(stderr, "hebdora-demo: Qt: %s\n", qPrintable(message));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  qInstallMessageHandler(QtMessage);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("hebdora-demo"));
 
@@ -76,11 +88,21 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  bool screenshotPending = false;  // outlives the window and its timers
   hebdora::demo::DemoWindow window;
   window.resize(760, 520);
   window.show();
 
-  if (parser.isSet(screenshot)) ScreenshotWhenShown(window, parser.value(screenshot));
-  if (quitMs >= 0) QTimer::singleShot(quitMs, &app, [] { QCoreApplication::exit(0); });
+  if (parser.isSet(screenshot)) ScreenshotWhenShown(window, parser.value(screenshot), screenshotPending);
+  if (quitMs >= 0) {
+    QTimer::singleShot(quitMs, &app, [&screenshotPending, quitMs] {
+      // Quitting before the asked-for picture exists is a failure.
+      if (screenshotPending) {
+        std::fprintf(stderr, "hebdora-demo: --quit-after %d came before the screenshot was taken\n",
+                     quitMs);
+      }
+      QCoreApplication::exit(screenshotPending ? 1 : 0);
+    });
+  }
   return QApplication::exec();
 }

@@ -1,3 +1,3 @@
-# The command-line tests run the real hebdora-render; the reader tests use the sample library.
+# The command-line tests run the real hebdora-render and hebdora-demo; the reader tests use the sample library.
 target_link_libraries(test_apps PRIVATE hebdora_sample)
-add_dependencies(test_apps hebdora-render)
+add_dependencies(test_apps hebdora-render hebdora-demo)

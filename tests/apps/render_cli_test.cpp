@@ -1,4 +1,5 @@
-// hebdora-render as a user runs it: files written, exit codes, messages.
+// hebdora-render and hebdora-demo as a user runs them: files written, exit
+// codes, messages.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -42,11 +43,12 @@ fs::path BuildDir() {
   return ec ? fs::path() : self.parent_path().parent_path();
 }
 
-// A fresh directory per test; removed afterwards.
-class RenderCli : public ::testing::Test {
+// Runs one of the programs in a fresh directory per test; removed afterwards.
+class ProgramRun : public ::testing::Test {
  protected:
+  explicit ProgramRun(const char* name) : name_(name) {}
   void SetUp() override {
-    program = BuildDir() / "bin" / "hebdora-render";
+    program = BuildDir() / "bin" / name_;
     ASSERT_TRUE(fs::exists(program)) << program;
     char pattern[] = "/tmp/hebdora-render-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -103,6 +105,19 @@ class RenderCli : public ::testing::Test {
 
   fs::path program;
   fs::path dir;
+
+ private:
+  const char* name_;
+};
+
+class RenderCli : public ProgramRun {
+ protected:
+  RenderCli() : ProgramRun("hebdora-render") {}
+};
+
+class DemoCli : public ProgramRun {
+ protected:
+  DemoCli() : ProgramRun("hebdora-demo") {}
 };
 
 // Width and height from the IHDR chunk of a PNG file; {-1, -1} if it is none.
@@ -217,6 +232,44 @@ TEST_F(RenderCli, HelpDescribesTheOptions) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(DemoCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"--colour"}, "colour"},
+      {{"--quit-after", "soon"}, "--quit-after"},
+      {{"--quit-after", "-5"}, "--quit-after"},
+      {{"--screenshot"}, "--screenshot"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args[0];
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args[0] << ": " << r.err;
+    EXPECT_TRUE(Files().empty()) << c.args[0];
+  }
+}
+
+TEST_F(DemoCli, ScreenshotIsWrittenOrItsAbsenceIsAFailure) {
+  RunResult r = Run({"--screenshot", "shot.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto [w, h] = PngSize(ReadFile(dir / "shot.png"));
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+  fs::remove(dir / "shot.png");
+
+  // Quitting before the picture is taken is no success.
+  r = Run({"--screenshot", "early.png", "--quit-after", "0"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("--quit-after"), std::string::npos) << r.err;
+  EXPECT_TRUE(Files().empty());
+
+  r = Run({"--screenshot", (dir / "missing" / "shot.png").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
 }  // namespace
