@@ -27,8 +27,8 @@ using vcl::TObject;
 // that another list still refers to lives on for that list. Entries of Times
 // need not carry a TApptTimes: a host may bring in bare texts or other objects
 // through SetTimes or by editing the list. They are kept as they are, and every
-// reader of the list takes an entry's record with
-// std::dynamic_pointer_cast<TApptTimes> and skips the entry when that is null.
+// reader of the list (painting, the hit test) takes an entry's record with a
+// checked cast to TApptTimes and skips the entry when there is none.
 class TApptTimes : public TObject {
  public:
   String sStart;      // start time text on the 24-hour clock, such as 9:00
@@ -76,7 +76,10 @@ class THebdora : public vcl::TPaintBox {
   // Adds a user colour; the first entry of a name (ignoring case) wins. No paint.
   void SetUserColor(const String& sUser, TColor Color);
   // The date and time, on the quarter-hour grid, at vertical position Y of the
-  // day under the pointer's last move.
+  // day under the pointer's last move (DayDate; X takes no part). The scale
+  // starts at row 16 on the hour of DayStart. Raises vcl::EConvertError when
+  // DayEnd or DayStart is not a time (DayEnd is read first) or when the hour
+  // comes out beyond 0..23, vcl::EZeroDivide or vcl::EInvalidOp when Height is 0.
   TDateTime MousetoDateTime(Integer X, Integer Y);
 
   // ---- Published properties -------------------------------------------------
@@ -95,14 +98,22 @@ class THebdora : public vcl::TPaintBox {
   // them alive, and each is released once its last holder lets go. Entries
   // without a TApptTimes record are taken over unchanged (see TApptTimes).
   void SetTimes(const vcl::TStringList* Value);
+  // The shown part of each day, time texts such as "8:00". Stored unchecked
+  // and without a paint; a text that is not a time makes the next paint raise.
   const String& DayStart() const noexcept { return FDayStart; }
   void SetDayStart(const String& Value) { FDayStart = Value; }
   const String& DayEnd() const noexcept { return FDayEnd; }
   void SetDayEnd(const String& Value) { FDayEnd = Value; }
+  // Any moment of the week to show; stored only, shown at the next paint.
   TDateTime WeekDate() const noexcept { return FWeekDate; }
   void SetWeekDate(TDateTime Value);
+  // The date of the column under the pointer at the last move, as this
+  // control's own last paint showed it (see PaintedDays): 0.0 until the
+  // pointer has moved over the control after a paint.
   TDateTime DayDate() const noexcept { return FDayDate; }
 
+  // The control's own OnPaint, raised after every paint that completes; the
+  // base's paint event of the same name is never raised.
   const TNotifyEvent& OnPaint() const noexcept { return FOnPaint; }
   void SetOnPaint(TNotifyEvent Value) { FOnPaint = std::move(Value); }
   const TOverApptEvent& OnOverAppt() const noexcept { return FOnOverAppt; }
