@@ -199,11 +199,15 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
   std::cerr << kProgram << ": Qt: " << message.toStdString() << '\n';
 }
 
-int Render(const Options& options, int argc, char** argv) {
+int Render(const Options& options, char* program) {
   qInstallMessageHandler(QtMessage);
   // The offscreen platform needs no display; an explicit choice is respected.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
+  // Qt sees only the program name: the arguments are ours, and a value such
+  // as a user named "-platform" must not be read as one of Qt's options.
+  int qtArgc = 1;
+  char* qtArgv[] = {program, nullptr};
+  QGuiApplication app(qtArgc, qtArgv);
   QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
   std::vector<hebdora::apps::Appointment> appointments;
@@ -262,7 +266,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    return Render(options, argc, argv);
+    char fallbackName[] = "hebdora-render";  // for a start with no argv[0]
+    return Render(options, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName);
   } catch (const UsageError& e) {
     std::cerr << kProgram << ": " << e.message << '\n';
     return 2;

@@ -146,6 +146,8 @@ TEST_F(RenderCli, WritesAPngOfTheRequestedSizeAndPrintsItsPath) {
       {{"--week", "2000-03-01", "--day-start", "6:00", "--day-end", "20:30", "--user", "bob",
         "--size", "1920x1080", "--out", "big.png"},
        "big.png", 1920, 1080},
+      // Values that look like Qt's own options are the program's.
+      {{"--user", "-platform", "--out", "-reverse"}, "-reverse", 700, 400},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);
