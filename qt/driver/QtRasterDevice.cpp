@@ -306,10 +306,22 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
   if (outline) {
     const QColor penColor = Resolve(pen.Color);
     if (pen.Style == vcl::TPenStyle::psSolid) {
+      // Four bands that never overlap, even where the outline is thicker than
+      // half the area: pmNot and pmXor must reach each pixel once.
+      const int bottomBand = std::min(t, h - t);
+      const int rightBand = std::min(t, w - t);
+      const int sideHeight = h - t - bottomBand;
       p.fillRect(QRect(area.left(), area.top(), w, t), penColor);
-      p.fillRect(QRect(area.left(), area.bottom() - t + 1, w, t), penColor);
-      p.fillRect(QRect(area.left(), area.top() + t, t, h - 2 * t), penColor);
-      p.fillRect(QRect(area.right() - t + 1, area.top() + t, t, h - 2 * t), penColor);
+      if (bottomBand > 0) {
+        p.fillRect(QRect(area.left(), area.top() + h - bottomBand, w, bottomBand), penColor);
+      }
+      if (sideHeight > 0) {
+        p.fillRect(QRect(area.left(), area.top() + t, t, sideHeight), penColor);
+        if (rightBand > 0) {
+          p.fillRect(QRect(area.left() + w - rightBand, area.top() + t, rightBand, sideHeight),
+                     penColor);
+        }
+      }
     } else {
       // Dashed and dotted outlines: a pattern pen along the outermost pixels.
       QPen q(penColor, 1, pen.Style == vcl::TPenStyle::psDash ? Qt::DashLine : Qt::DotLine,

@@ -178,6 +178,35 @@ TEST_F(RasterTest, PenWidthAndModeApplyToRectangles) {
   EXPECT_EQ(At(13, 3), kBrush);
 }
 
+TEST_F(RasterTest, InvertingRectanglesTouchEachPixelOnce) {
+  // pmNot turns every pixel of the area black on white; a pixel reached by two
+  // parts of the outline would be inverted back to white.
+  struct Case {
+    vcl::TRect r;
+    vcl::Integer penWidth;
+  } cases[] = {
+      {{2, 2, 3, 3}, 1},    // one pixel
+      {{9, 2, 10, 8}, 1},   // one pixel wide
+      {{2, 12, 9, 13}, 1},  // one pixel high
+      {{2, 2, 5, 5}, 2},    // 3 x 3, outline of 2
+      {{8, 2, 11, 9}, 2},   // 3 x 7, outline of 2
+      {{12, 2, 22, 7}, 3},  // 10 x 5, outline of 3
+  };
+  canvas.Pen().Mode = vcl::TPenMode::pmNot;
+  for (const Case& c : cases) {
+    device.Fill(Qt::white);
+    canvas.Pen().Width = c.penWidth;
+    canvas.Rectangle(c.r);
+    ExpectImage(
+        [&](int x, int y) {
+          const bool in = x >= c.r.Left && x < c.r.Right && y >= c.r.Top && y < c.r.Bottom;
+          return in ? qRgb(0, 0, 0) : kWhite;
+        },
+        "rectangle " + std::to_string(c.r.Left) + "," + std::to_string(c.r.Top) + " pen " +
+            std::to_string(c.penWidth));
+  }
+}
+
 // ---- Lines ------------------------------------------------------------------------
 
 TEST_F(RasterTest, LineDrawsFromTheStartAndLeavesOutTheEndPoint) {
