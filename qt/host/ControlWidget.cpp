@@ -145,16 +145,10 @@ vcl::WPARAM MouseKeys(const QMouseEvent& event) {
   return keys;
 }
 
+// The keys of the mouse message, plus Alt, which mouse messages do not carry.
 vcl::TShiftState ShiftState(const QMouseEvent& event) {
-  vcl::TShiftState shift = 0;
-  const Qt::MouseButtons buttons = event.buttons();
-  const Qt::KeyboardModifiers modifiers = event.modifiers();
-  if (modifiers & Qt::ShiftModifier) shift |= vcl::ssShift;
-  if (modifiers & Qt::AltModifier) shift |= vcl::ssAlt;
-  if (modifiers & Qt::ControlModifier) shift |= vcl::ssCtrl;
-  if (buttons & Qt::LeftButton) shift |= vcl::ssLeft;
-  if (buttons & Qt::RightButton) shift |= vcl::ssRight;
-  if (buttons & Qt::MiddleButton) shift |= vcl::ssMiddle;
+  vcl::TShiftState shift = vcl::KeysToShiftState(MouseKeys(event));
+  if (event.modifiers() & Qt::AltModifier) shift |= vcl::ssAlt;
   return shift;
 }
 

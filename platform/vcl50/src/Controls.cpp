@@ -21,8 +21,6 @@ TWMMouse TWMMouse::From(const TMessage& m) noexcept {
 
 TControlHost::~TControlHost() = default;
 
-namespace {
-
 TShiftState KeysToShiftState(WPARAM keys) noexcept {
   TShiftState shift = 0;
   if ((keys & MK_SHIFT) != 0) shift |= ssShift;
@@ -32,6 +30,8 @@ TShiftState KeysToShiftState(WPARAM keys) noexcept {
   if ((keys & MK_MBUTTON) != 0) shift |= ssMiddle;
   return shift;
 }
+
+namespace {
 
 Integer Constrain(Integer size, Integer minSize, Integer maxSize) noexcept {
   size = std::max<Integer>(size, 0);

@@ -66,6 +66,9 @@ enum TShiftStateFlag : std::uint8_t {
 };
 using TShiftState = std::uint8_t;
 
+// The shift state of a mouse message's key flags (MK_* to ss*).
+TShiftState KeysToShiftState(WPARAM keys) noexcept;
+
 struct TSizeConstraints {
   Integer MinWidth = 0;
   Integer MinHeight = 0;
