@@ -20,38 +20,11 @@ set_target_properties(HebdoraQt PROPERTIES EXPORT_NAME Widget)
 set_target_properties(${_hebdora_core_targets} ${_hebdora_widget_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS ${_hebdora_core_targets} EXPORT HebdoraTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-
-# ---- Headers ----------------------------------------------------------------------
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/vcl50/include/vcl50
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/tarvek/include/tarvek
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/qt/include/hebdora/qt
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hebdora FILES_MATCHING PATTERN "*.h")
-
-# hebdora/Hebdora.h and the unit's own headers that it includes, followed
-# through their includes in turn.
-set(_hebdora_headers hebdora/Hebdora.h)
-set(_hebdora_pending hebdora/Hebdora.h)
-while(_hebdora_pending)
-  list(POP_FRONT _hebdora_pending _header)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_header})
-  file(STRINGS ${PROJECT_SOURCE_DIR}/${_header} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"hebdora/[^\"]+\"")
-  foreach(_line IN LISTS _includes)
-    string(REGEX REPLACE ".*\"(hebdora/[^\"]+)\".*" "\\1" _included "${_line}")
-    if(NOT _included IN_LIST _hebdora_headers AND EXISTS ${PROJECT_SOURCE_DIR}/${_included})
-      list(APPEND _hebdora_headers ${_included})
-      list(APPEND _hebdora_pending ${_included})
-    endif()
-  endforeach()
-endwhile()
-foreach(_header IN LISTS _hebdora_headers)
-  get_filename_component(_dir ${_header} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_dir})
-endforeach()
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # ---- CMake package ------------------------------------------------------------------
 install(EXPORT HebdoraTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})

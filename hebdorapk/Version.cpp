@@ -1,5 +1,5 @@
-// Resource VS_VERSION_INFO: version 1.0.0.0 with one US English string table
-// in code page 1252.
+// Resource VS_VERSION_INFO: the project's version (given by the build) with one
+// US English string table in code page 1252.
 #include "hebdorapk/Package.h"
 
 namespace hebdorapk {
@@ -8,8 +8,8 @@ namespace {
 
 constexpr vcl::Word kLanguage = 0x0409;             // US English
 constexpr vcl::Word kCodePage = 0x04E4;             // 1252
-constexpr vcl::Cardinal kVersionMS = 1u << 16 | 0;  // 1.0
-constexpr vcl::Cardinal kVersionLS = 0u << 16 | 0;  // .0.0
+constexpr vcl::Cardinal kVersionMS = vcl::Cardinal{HEBDORAPK_VERSION_MAJOR} << 16 | HEBDORAPK_VERSION_MINOR;
+constexpr vcl::Cardinal kVersionLS = vcl::Cardinal{HEBDORAPK_VERSION_PATCH} << 16 | HEBDORAPK_VERSION_TWEAK;
 constexpr vcl::Cardinal kWindows32 = 4;
 constexpr vcl::Cardinal kApplication = 1;
 
