@@ -1,21 +1,14 @@
-// The Qt 6 raster driver: canvas surfaces on QImage, drawn with QPainter
-// without antialiasing.
+// The Qt 6 raster driver: canvas surfaces on QImage, drawn without
+// antialiasing.
 #pragma once
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
 #include <QPalette>
 #include <QRect>
-
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "vcl50/Graphics.h"
 
@@ -93,57 +86,26 @@ class QtRasterDevice : public vcl::TCanvasDevice {
 
   // The image with all drawing finished.
   const QImage& Image();
-  int Width() const noexcept { return FImage.width(); }
-  int Height() const noexcept { return FImage.height(); }
+  int Width() const noexcept;
+  int Height() const noexcept;
 
   // Fills the whole image with one colour.
   void Fill(const QColor& color);
 
   // Tells the owner (e.g. a window that shows this surface) what was drawn on.
-  void SetChangedCallback(ChangedCallback callback) { FChanged = std::move(callback); }
+  void SetChangedCallback(ChangedCallback callback);
 
   // The palette system colours are resolved against; default: the
   // application palette at the time of drawing.
-  void SetPalette(const QPalette& palette) {
-    FPalette = palette;
-    FSystemColorsKnown = 0;
-  }
-  void ClearPalette() {
-    FPalette.reset();
-    FSystemColorsKnown = 0;
-  }
+  void SetPalette(const QPalette& palette);
+  void ClearPalette();
 
   // Ends the open painter, if any. Drawing after it opens a new one.
   void Flush();
 
  private:
-  QPainter& Painter();
-  QColor Resolve(vcl::TColor color);
-  void SelectFont(const vcl::TFont& font);
-  void NotifyChanged(const QRect& area);
-  static void SetPenMode(QPainter& painter, vcl::TPenMode mode);
-  // Draws text with the top-left of its cell at (x, y); gives the cell.
-  // Clipped to clip when given (no cell then: the result is the clip).
-  QRect DrawText(const vcl::TCanvas& canvas, vcl::Int64 x, vcl::Int64 y, const vcl::String& text,
-                 const QRect* clip, bool opaqueCell);
-
-  QImage FImage;
-  std::unique_ptr<QPainter> FPainter;
-  std::optional<QPalette> FPalette;
-  ChangedCallback FChanged;
-  // System colours resolved while the current painter is open, by index.
-  std::array<QRgb, 32> FSystemColors{};
-  std::uint32_t FSystemColorsKnown = 0;
-
-  // Fonts met so far (most recently used first, a few at most), each with
-  // its metrics and the texts drawn in it: the QString and, once measured,
-  // the advance. A paint uses the same few fonts and many of the same texts.
-  struct FontEntry;
-  struct TextEntry;
-  TextEntry& Text(const vcl::String& text, bool measured);
-  std::vector<std::unique_ptr<FontEntry>> FFonts;
-  FontEntry* FFont = nullptr;         // the font of the current primitive
-  FontEntry* FPainterFont = nullptr;  // the font set on the open painter
+  class Private;
+  std::unique_ptr<Private> d;
 };
 
 // Makes QtRasterDevices for TBitmap: install with
