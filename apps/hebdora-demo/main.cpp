@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
-
 #include <cstdio>
 
 #include "DemoWindow.h"
@@ -50,23 +49,51 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
   std::fprintf(stderr, "hebdora-demo: Qt: %s\n", qPrintable(message));
 }
 
+// The options of the demo, on a parser that the caller gives an application.
+struct CommandLine {
+  QCommandLineParser parser;
+  QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                QStringLiteral("Save a picture of the window to FILE and quit."),
+                                QStringLiteral("FILE")};
+  QCommandLineOption quitAfter{QStringLiteral("quit-after"),
+                               QStringLiteral("Quit after MS milliseconds."), QStringLiteral("MS")};
+
+  CommandLine() {
+    parser.setApplicationDescription(
+        QStringLiteral("The Hebdora week calendar with a sample week."));
+    parser.addHelpOption();
+    parser.addOption(screenshot);
+    parser.addOption(quitAfter);
+  }
+};
+
+// --help needs no window system: it is answered before the GUI application
+// exists, which would abort without a display. Any other command line, also
+// one that carries Qt's own options such as -platform, waits for the GUI
+// application, which takes those options out first.
+void AnswerHelpWithoutDisplay(int argc, char* argv[]) {
+  int coreArgc = argc;
+  QCoreApplication core(coreArgc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("hebdora-demo"));
+  CommandLine line;
+  if (line.parser.parse(QCoreApplication::arguments()) &&
+      line.parser.isSet(QStringLiteral("help"))) {
+    line.parser.showHelp(0);  // prints to standard output and exits
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   qInstallMessageHandler(QtMessage);
+  AnswerHelpWithoutDisplay(argc, argv);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("hebdora-demo"));
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The Hebdora week calendar with a sample week."));
-  parser.addHelpOption();
-  const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                      QStringLiteral("Save a picture of the window to FILE and quit."),
-                                      QStringLiteral("FILE"));
-  const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
-                                     QStringLiteral("Quit after MS milliseconds."), QStringLiteral("MS"));
-  parser.addOption(screenshot);
-  parser.addOption(quitAfter);
+  CommandLine line;
+  QCommandLineParser& parser = line.parser;
+  const QCommandLineOption& screenshot = line.screenshot;
+  const QCommandLineOption& quitAfter = line.quitAfter;
   if (!parser.parse(QCoreApplication::arguments())) {
     std::fprintf(stderr, "hebdora-demo: %s\n", qPrintable(parser.errorText()));
     return 2;
@@ -93,7 +120,8 @@ int main(int argc, char* argv[]) {
   window.resize(760, 520);
   window.show();
 
-  if (parser.isSet(screenshot)) ScreenshotWhenShown(window, parser.value(screenshot), screenshotPending);
+  if (parser.isSet(screenshot))
+    ScreenshotWhenShown(window, parser.value(screenshot), screenshotPending);
   if (quitMs >= 0) {
     QTimer::singleShot(quitMs, &app, [&screenshotPending, quitMs] {
       // Quitting before the asked-for picture exists is a failure.

@@ -1,18 +1,20 @@
 // hebdora-render and hebdora-demo as a user runs them: files written, exit
 // codes, messages.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -60,7 +62,9 @@ class ProgramRun : public ::testing::Test {
   }
 
   // Runs the program with args as separate arguments (no shell), in dir.
-  RunResult Run(const std::vector<std::string>& args) {
+  // env, when given, replaces the environment.
+  RunResult Run(const std::vector<std::string>& args,
+                const std::vector<std::string>* env = nullptr) {
     std::vector<std::string> all{program.string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -70,14 +74,22 @@ class ProgramRun : public ::testing::Test {
     const fs::path outFile = dir / ".stdout", errFile = dir / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 #endif
     pid_t pid = 0;
     RunResult result;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<char*> envp;
+    if (env != nullptr) {
+      for (const auto& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+    }
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                               env != nullptr ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       ADD_FAILURE() << "posix_spawn failed: " << rc;
@@ -123,7 +135,8 @@ class DemoCli : public ProgramRun {
 // Width and height from the IHDR chunk of a PNG file; {-1, -1} if it is none.
 std::pair<long, long> PngSize(const std::string& bytes) {
   static const std::string signature("\x89PNG\r\n\x1a\n", 8);
-  if (bytes.size() < 24 || bytes.compare(0, 8, signature) != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, signature) != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0) {
     return {-1, -1};
   }
   auto be32 = [&](std::size_t at) {
@@ -145,7 +158,9 @@ TEST_F(RenderCli, WritesAPngOfTheRequestedSizeAndPrintsItsPath) {
       {{"--size=1x1", "--out=dot.png"}, "dot.png", 1, 1},
       {{"--week", "2000-03-01", "--day-start", "6:00", "--day-end", "20:30", "--user", "bob",
         "--size", "1920x1080", "--out", "big.png"},
-       "big.png", 1920, 1080},
+       "big.png",
+       1920,
+       1080},
       // Values that look like Qt's own options are the program's.
       {{"--user", "-platform", "--out", "-reverse"}, "-reverse", 700, 400},
   };
@@ -226,11 +241,184 @@ TEST_F(RenderCli, AppointmentFileIsShownAndItsBadLinesAreNamed) {
   EXPECT_FALSE(fs::exists(dir / "b.png"));
 }
 
+// Printable ASCII and line ends, with the one non-ASCII character the tests
+// feed in whole (é) allowed: nothing else of an input may reach the terminal.
+bool OnlyPrintable(std::string text) {
+  for (std::string::size_type at; (at = text.find("\xC3\xA9")) != std::string::npos;) {
+    text.erase(at, 2);
+  }
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); });
+}
+
+TEST_F(RenderCli, MessagesEscapeWhatIsNotPrintableAndCutLongValues) {
+  const std::string huge(100000, '9');
+  {
+    std::ofstream f(dir / "nul.txt", std::ios::binary);
+    f << "1\t8:00\t9:00\n" << std::string("2\t9:00\0x\t10:00\n", 15);
+  }
+  {
+    std::ofstream f(dir / "binary.txt", std::ios::binary);
+    f << "\x7f"
+         "ELF\x02\x01\x01\x1b[31m\xff\xfe\t8:00\t9:00\n";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> shown;  // parts the one-line message must hold
+  } cases[] = {
+      // A NUL no longer ends the message: the reason behind it is kept.
+      {{"--appointments", "nul.txt"}, 2, {"line 2", "'9:00\\0x'", "is not a time of day"}},
+      {{"--appointments", "binary.txt"},
+       2,
+       {"line 1", "'\\x7FELF\\x02\\x01\\x01\\x1B[31m\\xFF\\xFE'", "is not a number"}},
+      {{"--day-start", "8:0\x01\x1b]0;x\x07\xc3\xa9\xff"},
+       1,
+       {"--day-start", "'8:0\\x01\\x1B]0;x\\x07\xc3\xa9\\xFF'", "is not a valid time"}},
+      {{"--day-start", huge}, 1, {"--day-start", "...' (100000 bytes)", "is not a valid time"}},
+      {{"--week", huge}, 2, {"--week", "(100000 bytes)", "is not a date"}},
+      {{"--size", "7\r\n0x4"}, 2, {"--size", "'7\\r\\n0x4'"}},
+      {{"--colour=r\x1b[2Jd"}, 2, {"unknown option '--colour=r\\x1B[2Jd'"}},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    const std::string what = c.args.back().substr(0, 20);
+    EXPECT_EQ(r.exitCode, c.exitCode) << what << ": " << r.err;
+    for (const std::string& part : c.shown) {
+      EXPECT_NE(r.err.find(part), std::string::npos) << what << ": " << part << " in " << r.err;
+    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+    EXPECT_LT(r.err.size(), 400u) << what;
+    EXPECT_TRUE(OnlyPrintable(r.err)) << what << ": " << r.err;
+  }
+}
+
+TEST_F(RenderCli, WeekMustLieWithinTheYearsOneTo9999) {
+  for (const char* outside : {"9999-12-31", "9999-12-26", "0001-01-01", "0001-01-06"}) {
+    const RunResult r = Run({"--week", outside});
+    EXPECT_EQ(r.exitCode, 2) << outside << ": " << r.err;
+    EXPECT_NE(r.err.find("--week"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("years 1 to 9999"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("0001-01-07 to 9999-12-25"), std::string::npos) << r.err;
+    EXPECT_TRUE(Files().empty()) << outside;
+  }
+  // The first and the last whole weeks are shown.
+  for (const char* inside : {"0001-01-07", "0001-01-13", "9999-12-19", "9999-12-25"}) {
+    const RunResult r = Run({"--week", inside, "--out", "w.png"});
+    EXPECT_EQ(r.exitCode, 0) << inside << ": " << r.err;
+    EXPECT_EQ(PngSize(ReadFile(dir / "w.png")), std::make_pair(700L, 400L)) << inside;
+  }
+}
+
+TEST_F(RenderCli, DayThatCannotBeScaledIsToldInWords) {
+  // A zero span fails the paint (exit 1); a day that ends before it starts
+  // paints nothing by the hour, which is said but still written.
+  RunResult r = Run({"--day-start", "12:00", "--day-end", "12:00:30"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("the day span is zero"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("division"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_TRUE(Files().empty());
+
+  r = Run({"--day-start", "12:00", "--day-end", "9:00", "--out", "back.png"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("--day-end '9:00' is before --day-start '12:00'"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(PngSize(ReadFile(dir / "back.png")), std::make_pair(700L, 400L));
+}
+
+TEST_F(RenderCli, OutputReplacesOnlyRegularFilesAndWritesOtherNodesAsStreams) {
+  const std::string png = [&] {
+    const RunResult r = Run({"--out", "reference.png"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return ReadFile(dir / "reference.png");
+  }();
+  ASSERT_EQ(PngSize(png), std::make_pair(700L, 400L));
+
+  // Standard output: the picture and nothing else.
+  RunResult r = Run({"--out", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, png);
+
+  // A symbolic link (and a chain of two) to a regular file: the target gets
+  // the picture, the links stay links.
+  { std::ofstream(dir / "old.png") << "old"; }
+  fs::create_symlink("old.png", dir / "link.png");
+  fs::create_symlink(dir / "link.png", dir / "link2.png");
+  for (const char* link : {"link.png", "link2.png"}) {
+    fs::remove(dir / "old.png");
+    std::ofstream(dir / "old.png") << "old";
+    r = Run({"--out", link});
+    EXPECT_EQ(r.exitCode, 0) << link << ": " << r.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link))) << link;
+    EXPECT_EQ(ReadFile(dir / "old.png"), png) << link;
+  }
+  // A dangling link: its target is made, the link kept.
+  fs::create_symlink("sub/new.png", dir / "dangling.png");
+  fs::create_directory(dir / "sub");
+  r = Run({"--out", "dangling.png"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "dangling.png")));
+  EXPECT_EQ(ReadFile(dir / "sub" / "new.png"), png);
+
+  // A FIFO with a reader: it stays a FIFO and the reader gets the picture.
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = ReadFile(dir / "pipe"); });
+  r = Run({"--out", "pipe"});
+  reader.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(piped, png);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+
+  // Character devices are written, not replaced, also through a link; a
+  // device that refuses the bytes is a failure.
+  fs::create_symlink("/dev/null", dir / "null-link");
+  for (const std::string& device :
+       std::vector<std::string>{"/dev/null", (dir / "null-link").string()}) {
+    r = Run({"--out", device});
+    EXPECT_EQ(r.exitCode, 0) << device << ": " << r.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+  if (fs::is_character_file("/dev/full")) {
+    r = Run({"--out", "/dev/full"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write '/dev/full'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+
+  // A directory is refused and left alone.
+  r = Run({"--out", "sub"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot write 'sub'"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+}
+
+TEST_F(RenderCli, AppointmentFileWithAByteOrderMarkOrAnEndlessLine) {
+  {
+    std::ofstream f(dir / "bom.txt", std::ios::binary);
+    f << "\xEF\xBB\xBF"
+         "2\t9:00\t10:30\tReview\tann\r\n";
+  }
+  RunResult r = Run({"--appointments", "bom.txt", "--out", "a.png"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  // An endless line (/dev/zero) ends at the limit instead of filling memory.
+  r = Run({"--appointments", "/dev/zero"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("line 1: longer than the limit of 4096 bytes"), std::string::npos) << r.err;
+
+  r = Run({"--appointments", "."});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("is a directory"), std::string::npos) << r.err;
+}
+
 TEST_F(RenderCli, HelpDescribesTheOptions) {
   const RunResult r = Run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* option : {"--week", "--size", "--day-start", "--day-end", "--user", "--out",
-                             "--appointments"}) {
+  for (const char* option :
+       {"--week", "--size", "--day-start", "--day-end", "--user", "--out", "--appointments"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(Files().empty());
@@ -252,6 +440,24 @@ TEST_F(DemoCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
     EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args[0] << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args[0] << ": " << r.err;
     EXPECT_TRUE(Files().empty()) << c.args[0];
+  }
+}
+
+TEST_F(DemoCli, HelpNeedsNoDisplay) {
+  // The X11 platform with no display to reach: a window would abort.
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb"};
+  const std::vector<std::string> dropped = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (std::none_of(dropped.begin(), dropped.end(),
+                     [&](const std::string& d) { return entry.rfind(d, 0) == 0; })) {
+      env.push_back(entry);
+    }
+  }
+  const RunResult r = Run({"--help"}, &env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const char* option : {"--screenshot", "--quit-after", "--help"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option << " in " << r.out;
   }
 }
 

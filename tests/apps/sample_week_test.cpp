@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "support/RecordingCanvas.h"
 #include "SampleWeek.h"
+#include "support/RecordingCanvas.h"
 
 namespace {
 

@@ -1,0 +1,172 @@
+#include "Options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+
+#include "Quote.h"
+#include "vcl50/SysUtils.h"
+
+namespace hebdora::render {
+
+namespace {
+
+using apps::Quote;
+
+constexpr int kMaxSide = 10000;
+
+// Whole decimal number within [lo, hi], nothing else.
+std::optional<int> ParseBounded(std::string_view text, int lo, int hi) {
+  int value = 0;
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+std::string IsoDate(vcl::TDateTime date) {
+  vcl::Word y = 0, m = 0, d = 0;
+  vcl::DecodeDate(date, y, m, d);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{y}, unsigned{m}, unsigned{d});
+  return text;
+}
+
+// The Sunday of the week that holds date, as a day serial.
+vcl::TDateTime WeekStart(vcl::TDateTime date) { return date - (vcl::DayOfWeek(date) - 1); }
+
+// A date whose whole week, Sunday to Saturday, lies within the years 1 to
+// 9999: the control shows all seven days, and each must have a date text.
+void ParseWeek(Options& options, const std::string& text) {
+  const UsageError bad{"--week: " + Quote(text) + " is not a date of the form YYYY-MM-DD"};
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') throw bad;
+  const auto year = ParseBounded(std::string_view(text).substr(0, 4), 1, 9999);
+  const auto month = ParseBounded(std::string_view(text).substr(5, 2), 1, 12);
+  const auto day = ParseBounded(std::string_view(text).substr(8, 2), 1, 31);
+  if (!year || !month || !day) throw bad;
+  vcl::TDateTime date = 0;
+  try {
+    date = vcl::EncodeDate(static_cast<vcl::Word>(*year), static_cast<vcl::Word>(*month),
+                           static_cast<vcl::Word>(*day));
+  } catch (const vcl::Exception&) {
+    throw UsageError{"--week: " + Quote(text) + " is not a valid date"};
+  }
+  const vcl::TDateTime first = vcl::EncodeDate(1, 1, 1);
+  const vcl::TDateTime last = vcl::EncodeDate(9999, 12, 31);
+  const vcl::TDateTime start = WeekStart(date);
+  if (start < first || start + 6 > last) {
+    const vcl::TDateTime firstWeek = WeekStart(first) < first ? WeekStart(first) + 7 : first;
+    const vcl::TDateTime lastWeek = WeekStart(last) + 6 > last ? WeekStart(last) - 1 : last;
+    throw UsageError{"--week: the week of " + Quote(text) +
+                     " reaches beyond the years 1 to 9999; give a date from " + IsoDate(firstWeek) +
+                     " to " + IsoDate(lastWeek)};
+  }
+  options.week = date;
+}
+
+void ParseSize(Options& options, const std::string& text) {
+  const auto x = text.find('x');
+  const UsageError bad{"--size: " + Quote(text) + " is not WxH with each side from 1 to " +
+                       std::to_string(kMaxSide)};
+  if (x == std::string::npos) throw bad;
+  const auto w = ParseBounded(std::string_view(text).substr(0, x), 1, kMaxSide);
+  const auto h = ParseBounded(std::string_view(text).substr(x + 1), 1, kMaxSide);
+  if (!w || !h) throw bad;
+  options.width = *w;
+  options.height = *h;
+}
+
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value;  // the value's name in the help text; empty for a flag
+  std::string_view help;   // lines after the first are indented by the help text
+  void (*apply)(Options&, const std::string& value);
+};
+
+const OptionSpec kOptions[] = {
+    {"--week", "YYYY-MM-DD", "a date in the week to show (default: today)", ParseWeek},
+    {"--size", "WxH", "picture size in pixels, 1 to 10000 each (default: 700x400)", ParseSize},
+    {"--day-start", "TEXT", "first hour of the day, such as 8:00 (default: 8:00)",
+     [](Options& o, const std::string& v) { o.dayStart = v; }},
+    {"--day-end", "TEXT", "last hour of the day, such as 17:00 (default: 17:00)",
+     [](Options& o, const std::string& v) { o.dayEnd = v; }},
+    {"--user", "NAME", "show only the appointments of NAME (exact, case-sensitive)",
+     [](Options& o, const std::string& v) { o.user = v; }},
+    {"--appointments", "FILE",
+     "appointments to show instead of the sample week: one per line,\n"
+     "day (0 = Sunday ... 6 = Saturday), start, end, text, user, misc,\n"
+     "separated by tabs; blank lines and lines starting with # skipped;\n"
+     "the sample users keep their colours",
+     [](Options& o, const std::string& v) { o.appointments = v; }},
+    {"--out", "FILE",
+     "the PNG to write (default: week.png); - writes it to standard\n"
+     "output; a device or pipe is written as it is, a regular file is\n"
+     "replaced only once the whole picture is written",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError{"--out: missing value"};
+       o.out = v;
+     }},
+    {"--help", "", "this text", [](Options& o, const std::string&) { o.help = true; }},
+};
+
+constexpr std::size_t kHelpColumn = 24;
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  if (name == "-h") return FindOption("--help");
+  return nullptr;
+}
+
+}  // namespace
+
+Options ParseArguments(int argc, const char* const* argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr) throw UsageError{"unknown option " + Quote(arg) + " (see --help)"};
+    if (spec->value.empty()) {
+      if (value) throw UsageError{std::string(spec->name) + " takes no value"};
+    } else if (!value) {
+      if (i + 1 >= argc) throw UsageError{std::string(spec->name) + ": missing value"};
+      value = argv[++i];
+    }
+    spec->apply(options, value.value_or(std::string()));
+  }
+  return options;
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: hebdora-render [options]\n"
+      "Renders one week of the Hebdora week calendar to a PNG file and prints its path.\n"
+      "\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string head = "  " + std::string(spec.name);
+    if (!spec.value.empty()) head += " " + std::string(spec.value);
+    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+    text += head;
+    for (const char c : spec.help) {
+      text += c;
+      if (c == '\n') text.append(kHelpColumn, ' ');
+    }
+    text += '\n';
+  }
+  text +=
+      "\n"
+      "Exit codes: 0 written, 1 paint or write failure, 2 bad command line.\n";
+  return text;
+}
+
+}  // namespace hebdora::render

@@ -1,0 +1,38 @@
+// The command line of hebdora-render: the options, their values and the help
+// text, all from one table (Options.cpp). A new option is one entry there and
+// one field here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "vcl50/System.h"
+
+namespace hebdora::render {
+
+struct Options {
+  std::optional<vcl::TDateTime> week;  // any date of the week; today when absent
+  int width = 700;
+  int height = 400;
+  std::string dayStart = "8:00";
+  std::string dayEnd = "17:00";
+  std::optional<std::string> user;
+  std::optional<std::string> appointments;
+  std::string out = "week.png";  // "-" is standard output
+  bool help = false;
+};
+
+// A command line that cannot be used; the message names the option and
+// quotes what it was given through Quote.
+struct UsageError {
+  std::string message;
+};
+
+// Reads argv[1..argc-1]. Options take their value as the next argument or
+// after "=" (--size=320x200). Raises UsageError for the first bad argument.
+Options ParseArguments(int argc, const char* const* argv);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace hebdora::render
