@@ -34,13 +34,17 @@ vcl::TDateTime ToTDateTime(const QDateTime& value) {
   const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
   const vcl::Int64 days = Epoch().daysTo(local.date());
   if (days < kFirstDay || days > kLastDay) {
-    throw vcl::EConvertError("'" + local.toString(Qt::ISODate).toStdString() +
-                             "' is outside the years 1 to 9999");
+    // Written by hand: Qt's ISO form has no text for a year beyond 0 to 9999.
+    const QDate date = local.date();
+    const QString given =
+        QString::asprintf("%d-%02d-%02dT", date.year(), date.month(), date.day()) +
+        local.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    throw vcl::EConvertError("'" + given.toStdString() + "' is outside the years 1 to 9999");
   }
   const vcl::Extended fraction =
       static_cast<vcl::Extended>(local.time().msecsSinceStartOfDay()) / kMsPerDay;
-  const vcl::Extended result =
-      days >= 0 ? static_cast<vcl::Extended>(days) + fraction : static_cast<vcl::Extended>(days) - fraction;
+  const vcl::Extended result = days >= 0 ? static_cast<vcl::Extended>(days) + fraction
+                                         : static_cast<vcl::Extended>(days) - fraction;
   return static_cast<vcl::TDateTime>(result);
 }
 

@@ -283,6 +283,26 @@ TEST(DateTimeConversion, OutOfRangeValues) {
   }
   EXPECT_THROW(vclqt::ToTDateTime(QDateTime()), vcl::EConvertError);
   EXPECT_THROW(vclqt::ToTDateTime(QDateTime(QDate(-1, 12, 31), QTime(0, 0))), vcl::EConvertError);
+  // The error quotes the date it was given, also where Qt's ISO text has none.
+  const struct {
+    QDateTime when;
+    const char* message;
+  } refused[] = {
+      {QDateTime(QDate(-1, 12, 31), QTime(0, 0)),
+       "'-1-12-31T00:00:00.000' is outside the years 1 to 9999"},
+      {QDateTime(QDate(10000, 1, 1), QTime(8, 30)),
+       "'10000-01-01T08:30:00.000' is outside the years 1 to 9999"},
+      {QDateTime(QDate(-4713, 1, 2), QTime(0, 0, 1, 5)),
+       "'-4713-01-02T00:00:01.005' is outside the years 1 to 9999"},
+  };
+  for (const auto& r : refused) {
+    try {
+      vclqt::ToTDateTime(r.when);
+      ADD_FAILURE() << r.message;
+    } catch (const vcl::EConvertError& e) {
+      EXPECT_EQ(e.Message(), r.message);
+    }
+  }
 }
 
 TEST(ColourConversion, QColorToPlainTColor) {
