@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "hebdora/Hebdora.h"
 
@@ -25,45 +26,42 @@ namespace {
 // ---- Unit Hebdora ---------------------------------------------------------
 //
 // The tables aTimes and sdays are stored ready-made, so the initialization
-// only counts its use. The finalization of the last user releases the texts
-// of aTimes, then those of sdays. The library may stay mapped after it is
-// closed (the dynamic loader decides, and a program that links it keeps it),
-// so the first initialization keeps a copy of the ready-made texts and a
-// later one puts them back: a package loaded again in the same process works.
+// only counts its use; the finalization of the last user releases the texts
+// of aTimes, then those of sdays.
+//
+// Whoever maps this library is a user of the unit for as long as it stays
+// mapped: a program or library that links it (every Qt application, the
+// Designer plugin) as much as the package loader. That use is counted from the
+// start and ends only with the library itself, whose tables then go with it;
+// so a LoadPackage and UnloadPackage in a program that links the library
+// leave the tables in place. A release can only come from finalizations that
+// outnumber the initializations; a later initialization puts the texts back.
 
-vcl::Int64 gHebdoraUses = 0;
-bool gHebdoraReleased = false;
-bool gHaveReadyMade = false;
-std::array<vcl::String, 24> gReadyTimes;
-std::array<vcl::String, 7> gReadyDays;
+vcl::Int64 gHebdoraUses = 1;  // the use of whoever mapped the library
+std::array<vcl::String, 24> gReleasedTimes;
+std::array<vcl::String, 7> gReleasedDays;
 
-template <std::size_t N>
-void Release(std::array<vcl::String, N>& table) {
-  for (auto& text : table) {
-    text.clear();
-    text.shrink_to_fit();
-  }
-}
+}  // namespace
 
-void HebdoraInitialization() {
+}  // namespace hebdorapk
+
+void Hebdora_Initialization() {
+  using namespace hebdorapk;
   if (gHebdoraUses++ > 0) return;
-  if (!gHaveReadyMade) {
-    gReadyTimes = hebdora::aTimes;
-    gReadyDays = hebdora::sdays;
-    gHaveReadyMade = true;
-  } else if (gHebdoraReleased) {
-    hebdora::aTimes = gReadyTimes;
-    hebdora::sdays = gReadyDays;
-  }
-  gHebdoraReleased = false;
+  hebdora::aTimes = std::exchange(gReleasedTimes, {});
+  hebdora::sdays = std::exchange(gReleasedDays, {});
 }
 
-void HebdoraFinalization() {
+void Hebdora_Finalization() {
+  using namespace hebdorapk;
   if (gHebdoraUses == 0 || --gHebdoraUses > 0) return;
-  Release(hebdora::aTimes);
-  Release(hebdora::sdays);
-  gHebdoraReleased = true;
+  gReleasedTimes = std::exchange(hebdora::aTimes, {});
+  gReleasedDays = std::exchange(hebdora::sdays, {});
 }
+
+namespace hebdorapk {
+
+namespace {
 
 constexpr vcl::PackageUnitEntry kUnits[] = {
     {"SysInit", nullptr, nullptr},
@@ -74,7 +72,7 @@ constexpr vcl::PackageUnitEntry kUnits[] = {
     {"Graphics", nullptr, nullptr},
     {"Controls", nullptr, nullptr},
     {"Packages", nullptr, nullptr},
-    {"Hebdora", &HebdoraInitialization, &HebdoraFinalization},
+    {"Hebdora", &Hebdora_Initialization, &Hebdora_Finalization},
 };
 
 constexpr vcl::PackageInfoTable kUnitTable{static_cast<vcl::Integer>(std::size(kUnits)), kUnits};

@@ -19,6 +19,11 @@ HEBDORAPK_EXPORT void Initialize();
 HEBDORAPK_EXPORT void Finalize();
 // The unit table: (initialization, finalization) pairs in start-up order.
 HEBDORAPK_EXPORT const vcl::PackageInfoTable* GetPackageInfoTable();
+// The unit Hebdora's own pair, the one its entry in the unit table names, for
+// a package that requires this one and starts and stops the unit through it.
+// Each counts one use on or off; see Package.cpp for who the users are.
+HEBDORAPK_EXPORT void Hebdora_Initialization();
+HEBDORAPK_EXPORT void Hebdora_Finalization();
 // The bytes of a resource, looked up by name (ASCII letters compare without
 // regard to case) and kind (vcl::RT_*); nullptr when there is none. Writes the
 // size to *size when size is not null. The bytes live as long as the library.

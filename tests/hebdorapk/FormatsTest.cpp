@@ -142,4 +142,36 @@ TEST(VersionRecord, RefusesMalformedRecordsAndTexts) {
   EXPECT_THROW(vcl::WriteVersionInfo(invalidText), vcl::EPackageError);
 }
 
+// What the writer accepts the reader gives back unchanged; a text the reader
+// would cut at a NUL, or a fixed part it would refuse, is refused when writing.
+TEST(VersionRecord, RefusesToWriteWhatCannotBeReadBack) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* Label;
+    vcl::String Key, Value;
+    vcl::Cardinal Signature;
+    const char* MessagePart;
+  };
+  const Case cases[] = {
+      {"NUL inside a key", "File\0Version"s, "1.0", 0xFEEF04BD, "key 'File\\0Version'"},
+      {"NUL ending a key", "Comments\0"s, "", 0xFEEF04BD, "holds a NUL"},
+      {"NUL inside a value", "Comments", "a\0b"s, 0xFEEF04BD, "value of 'Comments'"},
+      {"value of one NUL", "Comments", "\0"s, 0xFEEF04BD, "holds a NUL"},
+      {"wrong signature", "Comments", "", 0x12345678, "signature"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    vcl::TVersionInfo info = SampleVersion();
+    info.Fixed.Signature = c.Signature;
+    info.StringTables[1].Strings.push_back({c.Key, c.Value});
+    try {
+      vcl::WriteVersionInfo(info);
+      ADD_FAILURE() << "written";
+    } catch (const vcl::EPackageError& e) {
+      EXPECT_THAT(e.Message(), HasSubstr(c.MessagePart));
+      EXPECT_EQ(e.Message().find('\0'), std::string::npos) << "the message is cut at its NUL";
+    }
+  }
+}
+
 }  // namespace

@@ -6,9 +6,12 @@
 #include <link.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "PackageTestSupport.h"
 #include "hebdora/Hebdora.h"
+#include "support/RecordingCanvas.h"
 
 namespace {
 
@@ -100,15 +103,70 @@ TEST(PackageLoader, LoadsDescribesRegistersCreatesAndUnloads) {
   EXPECT_TRUE(vcl::Modules().empty());
   EXPECT_TRUE(vcl::PaletteClasses("Hebdora").empty());
   EXPECT_EQ(vcl::FindComponentClass("THebdora"), nullptr);
-  // This program links the library, so it stays mapped and the release shows.
-  EXPECT_TRUE(TablesReleased());
+  // This program links the library and so is a user of the unit too: the
+  // unload's finalization leaves the tables to it.
+  ExpectReadyMadeTables();
 
-  // Loaded again in the same process, the unit has its tables back.
   {
     LoadedPackage again;
     ExpectReadyMadeTables();
   }
+  ExpectReadyMadeTables();
+}
+
+// The headings a paint writes, in column order.
+std::vector<std::string> PaintedHeadings() {
+  hebdora::testing::ScopedRecordingDriver driver;
+  hebdora::THebdora control(nullptr);
+  control.SetBounds(0, 0, 700, 400);
+  control.SetWeekDate(vcl::EncodeDate(2000, 3, 1));
+  control.PaintControl();
+  std::vector<std::string> headings;
+  for (const auto& call : driver->Log())
+    if (call.op == hebdora::testing::Op::TextOut && call.at.Y == 2) headings.push_back(call.text);
+  return headings;
+}
+
+// A program that links the package and also loads and unloads it keeps a
+// working control: the loader's use and the program's are counted apart.
+TEST(PackageLoader, ALinkingProgramKeepsTheUnitAcrossLoadAndUnload) {
+  const std::vector<std::string> before = PaintedHeadings();
+  const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  ASSERT_EQ(before.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(before[i].substr(0, 3), names[i]);
+  EXPECT_EQ(before.front(), "Sun   2/27/2000");
+  for (int round = 0; round < 2; ++round) {
+    vcl::UnloadPackage(vcl::LoadPackage(PackagePath()));
+    ExpectReadyMadeTables();
+    EXPECT_EQ(PaintedHeadings(), before);
+  }
+}
+
+// The unit's own pair is exported beside the unit table and is the one the
+// table names. Finalizations beyond the uses release the tables; the next
+// initialization puts them back.
+TEST(PackageLoader, UnitProceduresAreExportedAndCountUses) {
+  LoadedPackage package;
+  const vcl::PackageInfoTable* table = vcl::GetPackageInfoTable(package.Handle());
+  const vcl::PackageUnitEntry& unit = table->UnitInfo[table->UnitCount - 1];
+  ASSERT_STREQ(unit.UnitName, "Hebdora");
+  void* init = dlsym(package.Handle(), "Hebdora_Initialization");
+  void* fin = dlsym(package.Handle(), "Hebdora_Finalization");
+  ASSERT_NE(init, nullptr);
+  ASSERT_NE(fin, nullptr);
+  EXPECT_EQ(init, reinterpret_cast<void*>(unit.Init));
+  EXPECT_EQ(fin, reinterpret_cast<void*>(unit.FInit));
+
+  // In use twice now: by this program, which maps the library, and by the loader.
+  unit.FInit();
+  ExpectReadyMadeTables();
+  unit.FInit();
   EXPECT_TRUE(TablesReleased());
+  unit.FInit();  // no user left: nothing more to stop
+  EXPECT_TRUE(TablesReleased());
+  unit.Init();
+  ExpectReadyMadeTables();
+  unit.Init();  // the loader's use again, which the guard's unload ends
 }
 
 TEST(PackageLoader, UnknownHandlesAreRefused) {

@@ -185,14 +185,16 @@ void UnRegisterLibraryClasses(const void* linkMap) {
 
 void UnRegisterModuleClasses(HMODULE Module) {
   if (Module) {
-    if (const LoadedPackage* package = FindLoaded(Module)) UnRegisterLibraryClasses(package->LinkMap);
+    if (const LoadedPackage* package = FindLoaded(Module))
+      UnRegisterLibraryClasses(package->LinkMap);
     return;
   }
   // The program's own: every class whose descriptor lies in no loaded package.
   const auto& packages = State().Packages;
   std::erase_if(State().Palette, [&packages](const PaletteEntry& e) {
-    return std::none_of(packages.begin(), packages.end(),
-                        [&e](const LoadedPackage& p) { return e.LinkMap && p.LinkMap == e.LinkMap; });
+    return std::none_of(packages.begin(), packages.end(), [&e](const LoadedPackage& p) {
+      return e.LinkMap && p.LinkMap == e.LinkMap;
+    });
   });
 }
 
@@ -773,7 +775,34 @@ String VersionText(Cardinal MS, Cardinal LS) {
          std::to_string(LS >> 16) + "." + std::to_string(LS & 0xFFFF);
 }
 
+namespace {
+
+// The reader ends a key or a value at its first NUL, so a text holding one
+// would not come back as written.
+String ShownWithNul(const String& text) {
+  String shown;
+  for (const char c : text) shown += c == '\0' ? String("\\0") : String(1, c);
+  return Quoted(shown);
+}
+
+void CheckWritable(const TVersionInfo& Info) {
+  if (Info.Fixed.Signature != TFixedFileInfo{}.Signature)
+    throw EPackageError("version record: the fixed part's signature is not 0xFEEF04BD");
+  for (const auto& table : Info.StringTables)
+    for (const auto& entry : table.Strings) {
+      if (entry.Key.find('\0') != String::npos)
+        throw EPackageError("version record: the key " + ShownWithNul(entry.Key) +
+                            " holds a NUL character");
+      if (entry.Value.find('\0') != String::npos)
+        throw EPackageError("version record: the value of " + ShownWithNul(entry.Key) +
+                            " holds a NUL character");
+    }
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> WriteVersionInfo(const TVersionInfo& Info) {
+  CheckWritable(Info);
   BlockWriter out;
   const std::size_t root = out.Open(VersionResourceName, kFixedInfoSize, kBinaryBlock);
   const TFixedFileInfo& f = Info.Fixed;

@@ -282,8 +282,12 @@ struct TVersionInfo {
 String VersionText(Cardinal MS, Cardinal LS);
 
 // Writes and reads the version-resource layout. Texts are UTF-8 here and
-// UTF-16 in the bytes. ReadVersionInfo raises EPackageError for bytes that are
-// not a well-formed version record.
+// UTF-16 in the bytes. WriteVersionInfo writes only what ReadVersionInfo gives
+// back unchanged: it raises EPackageError for a key or value that is not valid
+// UTF-8 or holds a NUL character, a fixed part whose signature is not
+// 0xFEEF04BD, and a block (a value, a table, the whole record) longer than
+// 65535 bytes. ReadVersionInfo raises EPackageError for bytes that are not a
+// well-formed version record.
 std::vector<std::uint8_t> WriteVersionInfo(const TVersionInfo& Info);
 TVersionInfo ReadVersionInfo(std::span<const std::uint8_t> data);
 // The version record of a loaded package; EPackageError when it has none.
