@@ -104,15 +104,18 @@ const unsigned char* FindPackageResource(const char* name, int kind, std::size_t
     const char* Name;
     int Kind;
     std::span<const std::uint8_t> (*Bytes)() noexcept;
+    bool Translated;  // a language resource module may hold its own
   };
   static constexpr Resource kResources[] = {
-      {vcl::PackageInfoResourceName, vcl::RT_RCDATA, &hebdorapk::PackageInfo},
-      {"THEBDORA", vcl::RT_BITMAP, &hebdorapk::Glyph},
-      {vcl::VersionResourceName, vcl::RT_VERSION, &hebdorapk::VersionRecord},
+      {vcl::PackageInfoResourceName, vcl::RT_RCDATA, &hebdorapk::PackageInfo, false},
+      {"THEBDORA", vcl::RT_BITMAP, &hebdorapk::Glyph, true},
+      {vcl::VersionResourceName, vcl::RT_VERSION, &hebdorapk::VersionRecord, true},
   };
   for (const Resource& resource : kResources) {
     if (resource.Kind != kind || !hebdorapk::SameName(resource.Name, name)) continue;
-    const auto bytes = resource.Bytes();
+    auto bytes = resource.Translated ? hebdorapk::LanguageResource(resource.Name, resource.Kind)
+                                     : std::span<const std::uint8_t>{};
+    if (bytes.empty()) bytes = resource.Bytes();
     if (bytes.empty()) return nullptr;
     if (size) *size = bytes.size();
     return bytes.data();

@@ -27,6 +27,8 @@ HEBDORAPK_EXPORT void Hebdora_Finalization();
 // The bytes of a resource, looked up by name (ASCII letters compare without
 // regard to case) and kind (vcl::RT_*); nullptr when there is none. Writes the
 // size to *size when size is not null. The bytes live as long as the library.
+// The language resource module is asked first for every resource but the
+// description PACKAGEINFO, which is always the package's own.
 HEBDORAPK_EXPORT const unsigned char* FindPackageResource(const char* name, int kind,
                                                           std::size_t* size);
 // The designer's registration: puts THebdora on the palette page "Hebdora".
@@ -40,5 +42,8 @@ std::span<const std::uint8_t> PackageInfo() noexcept;
 std::span<const std::uint8_t> Glyph() noexcept;
 // Resource VS_VERSION_INFO: the version record; empty only when it could not be built.
 std::span<const std::uint8_t> VersionRecord() noexcept;
+// A resource of the language resource module that the library found for the
+// current locale when it was attached; empty when there is none or it lacks it.
+std::span<const std::uint8_t> LanguageResource(const char* name, int kind) noexcept;
 
 }  // namespace hebdorapk

@@ -6,10 +6,12 @@ namespace hebdorapk {
 
 namespace {
 
-constexpr vcl::Word kLanguage = 0x0409;             // US English
-constexpr vcl::Word kCodePage = 0x04E4;             // 1252
-constexpr vcl::Cardinal kVersionMS = vcl::Cardinal{HEBDORAPK_VERSION_MAJOR} << 16 | HEBDORAPK_VERSION_MINOR;
-constexpr vcl::Cardinal kVersionLS = vcl::Cardinal{HEBDORAPK_VERSION_PATCH} << 16 | HEBDORAPK_VERSION_TWEAK;
+constexpr vcl::Word kLanguage = 0x0409;  // US English
+constexpr vcl::Word kCodePage = 0x04E4;  // 1252
+constexpr vcl::Cardinal kVersionMS =
+    vcl::Cardinal{HEBDORAPK_VERSION_MAJOR} << 16 | HEBDORAPK_VERSION_MINOR;
+constexpr vcl::Cardinal kVersionLS =
+    vcl::Cardinal{HEBDORAPK_VERSION_PATCH} << 16 | HEBDORAPK_VERSION_TWEAK;
 constexpr vcl::Cardinal kWindows32 = 4;
 constexpr vcl::Cardinal kApplication = 1;
 

@@ -10,6 +10,8 @@
 #include <exception>
 #include <utility>
 
+#include "packages/DynamicLibrary.h"
+
 namespace vcl {
 
 namespace {
@@ -66,34 +68,10 @@ LoadedPackage& RequireLoaded(HMODULE module) {
   return *package;
 }
 
-const void* LinkMapOfAddress(const void* address) {
-  Dl_info info{};
-  struct link_map* map = nullptr;
-  if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return nullptr;
-  return map;
-}
-
-const void* LinkMapOfHandle(HMODULE handle) {
-  struct link_map* map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
-  return map;
-}
-
-// A symbol that the library itself defines; dlsym alone would also find the
-// symbols of the libraries it depends on.
-void* OwnSymbol(HMODULE handle, const void* linkMap, const char* name) {
-  void* symbol = dlsym(handle, name);
-  if (!symbol || LinkMapOfAddress(symbol) != linkMap) return nullptr;
-  return symbol;
-}
-
-template <typename Proc>
-Proc AsProc(void* symbol) {
-  Proc proc = nullptr;
-  static_assert(sizeof(proc) == sizeof(symbol));
-  std::memcpy(&proc, &symbol, sizeof(proc));
-  return proc;
-}
+using packages::AsProc;
+using packages::LinkMapOfAddress;
+using packages::LinkMapOfHandle;
+using packages::OwnSymbol;
 
 String Quoted(const String& text) { return "'" + text + "'"; }
 

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "PackageTestSupport.h"
 
@@ -18,6 +22,7 @@ namespace fs = std::filesystem;
 using hebdorapk_test::BuildPath;
 using hebdorapk_test::FakePath;
 using hebdorapk_test::PackagePath;
+using ::testing::ElementsAreArray;
 
 // Library mapped in this process (dlopen with RTLD_NOLOAD only finds it then).
 bool Mapped(const fs::path& path) {
@@ -83,6 +88,224 @@ TEST_F(PackageCopy, APackageReplacedAfterUnloadLoadsFresh) {
     EXPECT_TRUE(ContainsUnit(h, round.Unit));
     vcl::UnloadPackage(h);
     EXPECT_FALSE(Mapped(Package()));
+  }
+}
+
+// Sets the three locale variables for the scope (nullptr: unset) and puts
+// the old values back.
+class ScopedLocale {
+ public:
+  ScopedLocale(const char* all, const char* messages, const char* lang) {
+    const char* values[] = {all, messages, lang};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (const char* old = std::getenv(kNames[i])) FSaved[i] = old;
+      if (values[i])
+        ::setenv(kNames[i], values[i], 1);
+      else
+        ::unsetenv(kNames[i]);
+    }
+  }
+  ~ScopedLocale() {
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (FSaved[i])
+        ::setenv(kNames[i], FSaved[i]->c_str(), 1);
+      else
+        ::unsetenv(kNames[i]);
+    }
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::optional<std::string> FSaved[3];
+};
+
+TEST(ResourceLocaleNames, FollowTheLocaleVariablesFromFullNameToLanguage) {
+  struct Case {
+    const char *All, *Messages, *Lang;
+    std::vector<std::string> Names;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "fr_FR", "it_IT", {"de_DE", "de"}},
+      {"", "fr_CA", "de_DE", {"fr_CA", "fr"}},
+      {nullptr, nullptr, "de_DE", {"de_DE", "de"}},
+      {nullptr, nullptr, "sr_RS.UTF-8@latin", {"sr_RS@latin", "sr_RS", "sr@latin", "sr"}},
+      {nullptr, nullptr, "de@euro", {"de@euro", "de"}},
+      {nullptr, nullptr, "ast", {"ast"}},
+      {nullptr, nullptr, "es_419", {"es_419", "es"}},
+      // No resource library for the C locale, nor for nothing set.
+      {nullptr, nullptr, nullptr, {}},
+      {"C", nullptr, "de_DE", {}},
+      {"POSIX", nullptr, nullptr, {}},
+      {"C.UTF-8", nullptr, nullptr, {}},
+      // Nor for a name that is not a locale name: none could leave the directory.
+      {"../de", nullptr, nullptr, {}},
+      {"de/../de", nullptr, nullptr, {}},
+      {"de_DE/..", nullptr, nullptr, {}},
+      {"de_DE.UTF-8/x", nullptr, nullptr, {}},
+      {"de_DE@/x", nullptr, nullptr, {}},
+      {"de_", nullptr, nullptr, {}},
+      {"de_DE.", nullptr, nullptr, {}},
+      {"deutsch", nullptr, nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.All ? c.All : "-") + " " + (c.Messages ? c.Messages : "-") + " " +
+                 (c.Lang ? c.Lang : "-"));
+    ScopedLocale locale(c.All, c.Messages, c.Lang);
+    EXPECT_THAT(vcl::ResourceLocaleNames(), ElementsAreArray(c.Names));
+  }
+}
+
+TEST(ResourceLocaleNames, NameFilesBesideTheModule) {
+  ScopedLocale locale(nullptr, nullptr, "de_DE.UTF-8");
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"/opt/lib/libHebdorapk.so.1",
+       {"/opt/lib/libHebdorapk.de_DE.so", "/opt/lib/libHebdorapk.de.so"}},
+      {"/opt/lib/libHebdorapk.so.1.0.0.0",
+       {"/opt/lib/libHebdorapk.de_DE.so", "/opt/lib/libHebdorapk.de.so"}},
+      {"libHebdorapk.so", {"libHebdorapk.de_DE.so", "libHebdorapk.de.so"}},
+      {"/a.so.d/package", {"/a.so.d/package.de_DE.so", "/a.so.d/package.de.so"}},
+      {"/opt/lib/", {}},
+      {"", {}},
+  };
+  for (const auto& [module, files] : cases) {
+    SCOPED_TRACE(module);
+    EXPECT_THAT(vcl::ResourceModuleFileNames(module), ElementsAreArray(files));
+  }
+}
+
+// The glyph of the resource fixture: every pixel palette entry 10.
+bool IsFixtureGlyph(std::span<const std::uint8_t> dib) {
+  return dib.size() == 392 &&
+         std::all_of(dib.begin() + 104, dib.end(), [](std::uint8_t b) { return b == 0xAA; });
+}
+
+// The package takes its glyph and version record from the resource library
+// for the locale when there is one, its description always from itself, and
+// frees the library when it is detached.
+TEST_F(PackageCopy, TakesResourcesFromTheResourceLibraryOfTheLocale) {
+  enum class Beside { Full, GlyphOnly, NotALibrary, NoResources, ThePackage };
+  struct File {
+    std::string Locale;
+    Beside What;
+  };
+  struct Case {
+    const char* Label;
+    const char *All, *Messages, *Lang;
+    std::vector<File> Files;
+    std::string Chosen;   // the locale of the file taken; empty for none
+    bool Glyph, Version;  // which resources come from it
+  };
+  const Case cases[] = {
+      {"full name first",
+       "de_DE.UTF-8",
+       nullptr,
+       nullptr,
+       {{"de_DE", Beside::Full}, {"de", Beside::GlyphOnly}},
+       "de_DE",
+       true,
+       true},
+      {"then the language",
+       "de_DE.UTF-8",
+       nullptr,
+       nullptr,
+       {{"de", Beside::GlyphOnly}},
+       "de",
+       true,
+       false},
+      {"LC_MESSAGES before LANG",
+       nullptr,
+       "fr_FR",
+       "de_DE",
+       {{"de_DE", Beside::Full}},
+       "",
+       false,
+       false},
+      {"LANG last", nullptr, nullptr, "de_DE", {{"de_DE", Beside::Full}}, "de_DE", true, true},
+      {"no file for the locale",
+       nullptr,
+       nullptr,
+       "it_IT",
+       {{"de", Beside::Full}},
+       "",
+       false,
+       false},
+      {"C locale", "C", nullptr, nullptr, {{"C", Beside::Full}}, "", false, false},
+      {"a file that is no library",
+       nullptr,
+       nullptr,
+       "de_DE",
+       {{"de_DE", Beside::NotALibrary}, {"de", Beside::Full}},
+       "de",
+       true,
+       true},
+      {"a library without resources",
+       nullptr,
+       nullptr,
+       "de_DE",
+       {{"de_DE", Beside::NoResources}, {"de", Beside::GlyphOnly}},
+       "de",
+       true,
+       false},
+      {"a link to the package itself",
+       nullptr,
+       nullptr,
+       "de",
+       {{"de", Beside::ThePackage}},
+       "",
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    Install(PackagePath(), Package());
+    std::vector<fs::path> files;
+    for (const File& file : c.Files) {
+      const fs::path path = FDir / ("libHebdorapk." + file.Locale + ".so");
+      files.push_back(path);
+      switch (file.What) {
+        case Beside::Full:
+          Install(BuildPath("testlib/libresources_full.so"), path);
+          break;
+        case Beside::GlyphOnly:
+          Install(BuildPath("testlib/libresources_glyph_only.so"), path);
+          break;
+        case Beside::NotALibrary:
+          std::ofstream(path) << "not a library\n";
+          break;
+        case Beside::NoResources:
+          Install(BuildPath("lib/libTarvek.so"), path);
+          break;
+        case Beside::ThePackage:
+          fs::create_symlink(Package(), path);
+          break;
+      }
+    }
+    const fs::path chosen =
+        c.Chosen.empty() ? fs::path() : FDir / ("libHebdorapk." + c.Chosen + ".so");
+    {
+      ScopedLocale locale(c.All, c.Messages, c.Lang);
+      vcl::HMODULE h = vcl::LoadPackage(Package());
+      for (const fs::path& file : files) {
+        if (!fs::is_symlink(file)) {
+          EXPECT_EQ(Mapped(file), file == chosen) << file;
+        }
+      }
+      EXPECT_EQ(IsFixtureGlyph(vcl::FindResource(h, "THEBDORA", vcl::RT_BITMAP)), c.Glyph);
+      const vcl::TVersionInfo version = vcl::GetPackageVersionInfo(h);
+      EXPECT_EQ(version.Find(0x0407, 0x04E4, "FileDescription") != nullptr, c.Version);
+      EXPECT_EQ(version.Find(0x0409, 0x04E4, "FileVersion") != nullptr, !c.Version);
+      EXPECT_TRUE(ContainsUnit(h, "Hebdora"));
+      vcl::UnloadPackage(h);
+    }
+    EXPECT_FALSE(Mapped(Package()));
+    for (const fs::path& file : files) {
+      if (!fs::is_symlink(file)) {
+        EXPECT_FALSE(Mapped(file)) << file;
+      }
+    }
+    for (const fs::path& file : files) fs::remove(file);
   }
 }
 

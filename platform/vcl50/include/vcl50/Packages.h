@@ -159,6 +159,55 @@ constexpr const char* PackageInfoResourceName = "PACKAGEINFO";
 // EPackageError when Module is not a loaded package.
 std::span<const std::uint8_t> FindResource(HMODULE Module, const String& Name, int Kind);
 
+// ---- Language resource modules ------------------------------------------------------
+//
+// A package's resources may come in a language of their own from a resource
+// library beside the package file, named after the package file's stem and a
+// locale name:
+//
+//   <directory>/<stem>.<locale>.so      e.g. /usr/lib/libHebdorapk.de_DE.so
+//
+// where <stem> is the file name up to its first ".so" (the whole name when it
+// has none). The locale is the first non-empty one of the environment
+// variables LC_ALL, LC_MESSAGES and LANG. A name of the form
+// language[_TERRITORY][.codeset][@modifier] is tried as
+// language_TERRITORY@modifier, language_TERRITORY, language@modifier and
+// language, in that order, leaving out the parts it lacks and repeats; the
+// codeset plays no part. "C" and "POSIX", and a name of any other form (one
+// that could reach outside the directory, say), ask for no resource library.
+// A resource library is a shared library that exports, with C linkage, a
+// FindPackageResource of the package's signature; it needs nothing else.
+
+// The locale names to try, in order; empty when the locale asks for none.
+std::vector<String> ResourceLocaleNames();
+// The resource library files to try for the module file ModuleFileName, in order.
+std::vector<String> ResourceModuleFileNames(const String& ModuleFileName);
+
+// The resource library of a module for the current locale, from the first of
+// ResourceModuleFileNames that opens and exports a FindPackageResource of its
+// own; none when no candidate does. Freed when destroyed. Never raises: a
+// package makes one while it is being attached, where nothing may escape.
+class TResourceModule {
+ public:
+  explicit TResourceModule(const String& ModuleFileName) noexcept;
+  ~TResourceModule();
+  TResourceModule(const TResourceModule&) = delete;
+  TResourceModule& operator=(const TResourceModule&) = delete;
+
+  // The library's handle and file name; nullptr and empty when there is none.
+  HMODULE Handle() const noexcept { return FHandle; }
+  const String& FileName() const noexcept { return FFileName; }
+  // The bytes of a resource of the library; empty when there is no library,
+  // it has no such resource, or its lookup raises.
+  std::span<const std::uint8_t> Find(const char* Name, int Kind) const noexcept;
+
+ private:
+  using FindProc = const unsigned char* (*)(const char* name, int kind, std::size_t* size);
+  HMODULE FHandle = nullptr;
+  FindProc FFind = nullptr;
+  String FFileName;
+};
+
 // ---- Package description (resource PACKAGEINFO) ------------------------------------
 //
 // Layout, little-endian, no padding:
