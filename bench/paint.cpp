@@ -1,14 +1,18 @@
-// Paint through the Qt raster driver against a QPainter baseline.
+// Paint through the Qt raster driver against plain QPainter baselines.
 //
 // BM_Paint: one full THebdora paint, the control bound to an image host whose
 // screen is a QtRasterDevice (bitmap drawing and the copy to the screen).
-// BM_Baseline: the same primitives (rectangles, texts with their clip
-// rectangles, the rule, the copy), recorded once with the recording driver and
-// replayed straight onto a QImage with QPainter, nothing else per iteration.
-// BM_BaselineRowCopy is the baseline with its copy done as rows of memcpy,
-// like the driver's CopyRect. BM_PaintNoSurface is the control's own work
-// (no surface, drawing goes nowhere). The summary at the end gives the ratio
-// Paint / Baseline for both baselines per case.
+// BM_Baseline, the fair reference: the same primitives (rectangles, texts with
+// their clip rectangles, the rule, the copy), recorded once with the recording
+// driver and replayed straight onto a QImage with QPainter, each text's
+// QStaticText prepared once beforehand and the copy done as rows of memcpy
+// like the driver's CopyRect; nothing else per iteration.
+// BM_BaselineDrawText: the same replay with QPainter::drawText, which lays out
+// every text again on each call, and QPainter::drawImage for the copy.
+// BM_PaintNoSurface: the control's own work (no surface, drawing goes nowhere).
+// BM_AddOne: SetTime on a week of N appointments, which appends and paints.
+// The summary at the end gives Paint / Baseline per case, the cost per box and
+// the growth exponent of the paint over N.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -16,22 +20,22 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <cstdio>
-#include <cstring>
-#include <cstdlib>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "support/RecordingCanvas.h"
 #include "hebdora/Hebdora.h"
 #include "hebdora/qt/driver/QtImageHost.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
+#include "support/RecordingCanvas.h"
 #include "vcl50/SysUtils.h"
 
 namespace {
@@ -68,23 +72,58 @@ void Fill(hebdora::THebdora& week, int width, int height, int count) {
   week.SetTimes(&list);
 }
 
-void BM_Paint(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  const int count = static_cast<int>(state.range(2));
-  auto previous = vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>());
-  {
-    vclqt::QtImageHost host;
-    hebdora::THebdora week(nullptr);
-    Fill(week, width, height, count);
-    host.Bind(week);
-    week.PaintControl();  // first paint sizes the bitmap and warms the glyph cache
-    for (auto _ : state) {
-      week.PaintControl();
-      benchmark::DoNotOptimize(host.Image().constBits());
-    }
+qreal Ratio(const benchmark::State& state) { return static_cast<qreal>(state.range(3)) / 100; }
+
+// A control of the case's size and N appointments on an image host, with the
+// graphics driver of the case's device pixel ratio installed for its bitmap.
+struct PaintedWeek {
+  explicit PaintedWeek(const benchmark::State& state)
+      : driver(std::make_shared<vclqt::QtGraphicsDriver>()),
+        previous(vcl::SetGraphicsDriver(driver)),
+        week(std::make_unique<hebdora::THebdora>(nullptr)) {
+    SetRatio(Ratio(state));
+    Fill(*week, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+         static_cast<int>(state.range(2)));
+    host.Bind(*week);
+    week->PaintControl();  // the first paint sizes the bitmap and warms the caches
   }
-  vcl::SetGraphicsDriver(previous);
+  ~PaintedWeek() {
+    week.reset();
+    vcl::SetGraphicsDriver(previous);
+  }
+  void SetRatio(qreal ratio);
+  std::shared_ptr<vclqt::QtGraphicsDriver> driver;
+  std::shared_ptr<vcl::TGraphicsDriver> previous;
+  vclqt::QtImageHost host;
+  std::unique_ptr<hebdora::THebdora> week;
+};
+
+void PaintedWeek::SetRatio(qreal ratio) {
+  if (ratio != 1) std::abort();  // drawing at other ratios is not there yet
+}
+
+void BM_Paint(benchmark::State& state) {
+  PaintedWeek w(state);
+  for (auto _ : state) {
+    w.week->PaintControl();
+    benchmark::DoNotOptimize(w.host.Image().constBits());
+  }
+}
+
+// SetTime on a week of N appointments: the store appends the new one and
+// paints all N + 1. Compare with BM_Paint of N + 1.
+void BM_AddOne(benchmark::State& state) {
+  PaintedWeek w(state);
+  const vcl::TStringList* times = w.week->Times();
+  vcl::TStringList original;
+  original.Assign(*times);
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.week->SetTimes(&original);
+    state.ResumeTiming();
+    w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
+    benchmark::DoNotOptimize(w.host.Image().constBits());
+  }
 }
 
 // The control's own work in a paint, with no graphics driver: bitmaps have no
@@ -106,14 +145,15 @@ void BM_PaintNoSurface(benchmark::State& state) {
 // One primitive of the recorded paint, prepared for QPainter.
 struct Step {
   Op op;
-  QRect rect;        // Rectangle / TextRect: the area; Line: fill of the rule
-  QRect cell;        // TextOut: background cell
-  QPoint baseline;   // text origin on the baseline
+  QRect rect;       // Rectangle / TextRect: the area; Line: fill of the rule
+  QRect cell;       // TextOut: background cell
+  QPoint baseline;  // text origin on the baseline
   QString text;
-  int font = -1;     // index into the fonts
+  QStaticText layout;  // prepared once, for the fair baseline
+  int font = -1;       // index into the fonts
   QColor fill, outline, ink;
   bool filled = false, outlined = false, opaque = false;
-  QPoint from, to;   // Line
+  QPoint from, to;  // Line
   bool straight = false;
 };
 
@@ -122,7 +162,7 @@ struct Recording {
   std::vector<QFont> fonts;
 };
 
-Recording Record(int width, int height, int count) {
+Recording Record(int width, int height, int count, qreal ratio) {
   hebdora::testing::ScopedRecordingDriver driver;
   hebdora::testing::RecordingHost host(*driver);
   hebdora::THebdora week(nullptr);
@@ -146,7 +186,8 @@ Recording Record(int width, int height, int count) {
     s.op = c.op;
     switch (c.op) {
       case Op::Rectangle:
-        s.rect = QRect(QPoint(c.rect.Left, c.rect.Top), QPoint(c.rect.Right - 1, c.rect.Bottom - 1));
+        s.rect =
+            QRect(QPoint(c.rect.Left, c.rect.Top), QPoint(c.rect.Right - 1, c.rect.Bottom - 1));
         s.filled = c.brush.Style == vcl::TBrushStyle::bsSolid;
         s.outlined = c.pen.Style != vcl::TPenStyle::psClear;
         s.fill = vclqt::ResolveColor(c.brush.Color);
@@ -162,21 +203,28 @@ Recording Record(int width, int height, int count) {
         s.fill = vclqt::ResolveColor(c.brush.Color);
         s.opaque = c.brush.Style == vcl::TBrushStyle::bsSolid;
         s.cell = QRect(c.at.X, c.at.Y, fm.horizontalAdvance(s.text), fm.height());
-        s.rect = QRect(QPoint(c.rect.Left, c.rect.Top), QPoint(c.rect.Right - 1, c.rect.Bottom - 1));
+        s.rect =
+            QRect(QPoint(c.rect.Left, c.rect.Top), QPoint(c.rect.Right - 1, c.rect.Bottom - 1));
         if (c.op == Op::TextRect && (c.rect.Right <= c.rect.Left || c.rect.Bottom <= c.rect.Top)) {
           continue;
         }
+        s.layout = QStaticText(s.text);
+        s.layout.setTextFormat(Qt::PlainText);
+        s.layout.prepare(QTransform::fromScale(ratio, ratio),
+                         rec.fonts[static_cast<std::size_t>(s.font)]);
         break;
       }
       case Op::Line:
         s.from = QPoint(c.rect.Left, c.rect.Top);
         s.to = QPoint(c.rect.Right, c.rect.Bottom);
         s.straight = s.from.y() == s.to.y();
-        s.rect = QRect(std::min(s.from.x(), s.to.x()), s.from.y(), std::abs(s.to.x() - s.from.x()), 1);
+        s.rect =
+            QRect(std::min(s.from.x(), s.to.x()), s.from.y(), std::abs(s.to.x() - s.from.x()), 1);
         s.outline = vclqt::ResolveColor(c.pen.Color);
         break;
       case Op::CopyRect:
-        s.rect = QRect(QPoint(c.rect.Left, c.rect.Top), QPoint(c.rect.Right - 1, c.rect.Bottom - 1));
+        s.rect =
+            QRect(QPoint(c.rect.Left, c.rect.Top), QPoint(c.rect.Right - 1, c.rect.Bottom - 1));
         s.from = QPoint(c.at.X, c.at.Y);
         break;
       case Op::SetSize:
@@ -187,12 +235,31 @@ Recording Record(int width, int height, int count) {
   return rec;
 }
 
-// rowCopy: the copy to the screen as rows of memcpy (as the driver does it)
-// instead of QPainter::drawImage.
-void Replay(const Recording& rec, QImage& buffer, QImage& screen, bool rowCopy) {
+// How a baseline replays the texts and the copy to the screen.
+enum class Replayed {
+  StaticText,  // QStaticText prepared once, the copy as rows of memcpy
+  DrawText,    // QPainter::drawText on every call, QPainter::drawImage for the copy
+};
+
+// Replays the recording onto buffer and its copy onto screen, both images at
+// the same device pixel ratio, drawn in logical coordinates.
+void Replay(const Recording& rec, QImage& buffer, QImage& screen, Replayed how) {
   QPainter p(&buffer);
   p.setPen(Qt::NoPen);
   int current = -1;
+  auto text = [&](const Step& s) {
+    if (current != s.font) {
+      p.setFont(rec.fonts[static_cast<std::size_t>(s.font)]);
+      current = s.font;
+    }
+    p.setPen(s.ink);
+    if (how == Replayed::StaticText) {
+      p.drawStaticText(QPoint(s.cell.left(), s.cell.top()), s.layout);
+    } else {
+      p.drawText(s.baseline, s.text);
+    }
+    p.setPen(Qt::NoPen);
+  };
   for (const Step& s : rec.steps) {
     switch (s.op) {
       case Op::Rectangle: {
@@ -208,25 +275,13 @@ void Replay(const Recording& rec, QImage& buffer, QImage& screen, bool rowCopy) 
         break;
       }
       case Op::TextOut:
-        if (current != s.font) {
-          p.setFont(rec.fonts[static_cast<std::size_t>(s.font)]);
-          current = s.font;
-        }
         if (s.opaque) p.fillRect(s.cell, s.fill);
-        p.setPen(s.ink);
-        p.drawText(s.baseline, s.text);
-        p.setPen(Qt::NoPen);
+        text(s);
         break;
       case Op::TextRect:
-        if (current != s.font) {
-          p.setFont(rec.fonts[static_cast<std::size_t>(s.font)]);
-          current = s.font;
-        }
         if (s.opaque) p.fillRect(s.rect, s.fill);
         p.setClipRect(s.rect);
-        p.setPen(s.ink);
-        p.drawText(s.baseline, s.text);
-        p.setPen(Qt::NoPen);
+        text(s);
         p.setClipping(false);
         break;
       case Op::Line:
@@ -234,25 +289,25 @@ void Replay(const Recording& rec, QImage& buffer, QImage& screen, bool rowCopy) 
         break;
       case Op::CopyRect: {
         p.end();
-        if (rowCopy) {
-          const QRect r = s.rect.intersected(screen.rect()).intersected(buffer.rect());
+        if (how == Replayed::StaticText) {
+          const qreal ratio = buffer.devicePixelRatio();
+          const QRect device(QPoint(qRound(s.rect.left() * ratio), qRound(s.rect.top() * ratio)),
+                             QPoint(qRound((s.rect.right() + 1) * ratio) - 1,
+                                    qRound((s.rect.bottom() + 1) * ratio) - 1));
+          const QRect r = device.intersected(screen.rect()).intersected(buffer.rect());
           for (int y = r.top(); y <= r.bottom(); ++y) {
             std::memcpy(screen.scanLine(y) + r.left() * 4, buffer.constScanLine(y) + r.left() * 4,
                         static_cast<std::size_t>(r.width()) * 4);
           }
-          p.begin(&buffer);
-          p.setPen(Qt::NoPen);
-          current = -1;
-          break;
-        }
-        // The whole opaque image onto the screen: QPainter's plain blit.
-        QPainter q(&screen);
-        if (s.from == QPoint(0, 0) && s.rect.size() == buffer.size()) {
-          q.drawImage(s.rect.topLeft(), buffer);
         } else {
-          q.drawImage(s.rect.topLeft(), buffer, QRect(s.from, s.rect.size()));
+          QPainter q(&screen);
+          if (s.from == QPoint(0, 0) && s.rect.size() == buffer.deviceIndependentSize().toSize()) {
+            q.drawImage(s.rect.topLeft(), buffer);
+          } else {
+            q.drawImage(QRectF(s.rect), buffer, QRectF(s.from, s.rect.size()));
+          }
+          q.end();
         }
-        q.end();
         p.begin(&buffer);
         p.setPen(Qt::NoPen);
         current = -1;
@@ -264,46 +319,61 @@ void Replay(const Recording& rec, QImage& buffer, QImage& screen, bool rowCopy) 
   }
 }
 
-void RunBaseline(benchmark::State& state, bool rowCopy) {
+void RunBaseline(benchmark::State& state, Replayed how) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const int count = static_cast<int>(state.range(2));
-  const Recording rec = Record(width, height, count);
-  QImage buffer(width, height, QImage::Format_RGB32);
-  QImage screen(width, height, QImage::Format_RGB32);
+  const qreal ratio = Ratio(state);
+  const Recording rec = Record(width, height, count, ratio);
+  const QSize size(qRound(width * ratio), qRound(height * ratio));
+  QImage buffer(size, QImage::Format_RGB32);
+  QImage screen(size, QImage::Format_RGB32);
+  buffer.setDevicePixelRatio(ratio);
+  screen.setDevicePixelRatio(ratio);
   buffer.fill(Qt::white);
-  Replay(rec, buffer, screen, rowCopy);  // warm up like the control's first paint
+  Replay(rec, buffer, screen, how);  // warm up like the control's first paint
   for (auto _ : state) {
-    Replay(rec, buffer, screen, rowCopy);
+    Replay(rec, buffer, screen, how);
     benchmark::DoNotOptimize(screen.constBits());
   }
   state.counters["primitives"] = static_cast<double>(rec.steps.size());
 }
 
-void BM_Baseline(benchmark::State& state) { RunBaseline(state, false); }
-// The same with the copy done as the driver does it; at 1920 x 1080 QPainter's
-// drawImage of the whole picture costs more than all the drawing.
-void BM_BaselineRowCopy(benchmark::State& state) { RunBaseline(state, true); }
+void BM_Baseline(benchmark::State& state) { RunBaseline(state, Replayed::StaticText); }
+void BM_BaselineDrawText(benchmark::State& state) { RunBaseline(state, Replayed::DrawText); }
 
-// Registered case by case, Paint next to its Baseline, so that a change in
-// the machine's load between the two runs of a pair stays small.
+void Register(const char* name, void (*fn)(benchmark::State&), int w, int h, int n, int ratio) {
+  benchmark::RegisterBenchmark(name, fn)
+      ->Args({w, h, n, ratio})
+      ->ArgNames({"w", "h", "appts", "dpr%"})
+      ->Unit(benchmark::kMicrosecond);
+}
+
+// Registered case by case, Paint next to its baselines, so that a change in
+// the machine's load between the runs of a pair stays small.
 void RegisterCases() {
-  for (const auto& [w, h] : {std::pair{700, 400}, std::pair{1920, 1080}}) {
-    for (int n : {0, 10, 100, 1000}) {
-      for (const auto& [name, fn] :
-           {std::pair{"BM_Paint", &BM_Paint}, std::pair{"BM_Baseline", &BM_Baseline},
-            std::pair{"BM_BaselineRowCopy", &BM_BaselineRowCopy},
-            std::pair{"BM_PaintNoSurface", &BM_PaintNoSurface}}) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Args({w, h, n})
-            ->ArgNames({"w", "h", "appts"})
-            ->Unit(benchmark::kMicrosecond);
+  for (int ratio : {100, 200}) {
+    for (const auto& [w, h] : {std::pair{700, 400}, std::pair{1920, 1080}}) {
+      for (int n : {0, 10, 100, 1000}) {
+        Register("BM_Paint", &BM_Paint, w, h, n, ratio);
+        Register("BM_Baseline", &BM_Baseline, w, h, n, ratio);
+        if (ratio == 100) {
+          Register("BM_BaselineDrawText", &BM_BaselineDrawText, w, h, n, ratio);
+          Register("BM_PaintNoSurface", &BM_PaintNoSurface, w, h, n, ratio);
+        }
       }
     }
   }
+  // Growth to 100,000 appointments, and adding one to a week of 1,000.
+  for (int n : {1001, 10000, 100000}) {
+    Register("BM_Paint", &BM_Paint, 700, 400, n, 100);
+    if (n != 1001) Register("BM_Baseline", &BM_Baseline, 700, 400, n, 100);
+  }
+  Register("BM_AddOne", &BM_AddOne, 700, 400, 1000, 100);
 }
 
-// Console output plus a closing table of Paint / Baseline per case.
+// Console output plus closing tables: Paint / Baseline per case, the growth
+// over N, and adding one against a repaint.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -320,22 +390,70 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (median || slot.second == false) slot = {run.GetAdjustedRealTime(), median};
     }
   }
+
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-26s %11s %11s %7s %11s %7s\n", "case", "paint", "baseline", "ratio",
-                "row-copy bl", "ratio");
+    std::printf("\n%-36s %11s %11s %7s %13s %7s\n", "case", "paint", "baseline", "ratio",
+                "drawText bl", "ratio");
     for (const auto& [args, byName] : times_) {
-      const auto paint = byName.find("BM_Paint");
-      const auto base = byName.find("BM_Baseline");
-      const auto rows = byName.find("BM_BaselineRowCopy");
-      if (paint == byName.end() || base == byName.end() || rows == byName.end()) continue;
-      const double p = paint->second.first, b = base->second.first, r = rows->second.first;
-      std::printf("%-26s %9.1fus %9.1fus %7.3f %9.1fus %7.3f\n", args.c_str(), p, b,
-                  b > 0 ? p / b : 0.0, r, r > 0 ? p / r : 0.0);
+      const double p = Time(byName, "BM_Paint"), b = Time(byName, "BM_Baseline");
+      if (p <= 0 || b <= 0) continue;
+      std::printf("%-36s %9.1fus %9.1fus %7.3f", args.c_str(), p, b, p / b);
+      const double t = Time(byName, "BM_BaselineDrawText");
+      if (t > 0) std::printf(" %11.1fus %7.3f", t, p / t);
+      std::printf("\n");
+    }
+    Growth();
+    const double add = Find("BM_AddOne", 1000), repaint = Find("BM_Paint", 1001);
+    if (add > 0 && repaint > 0) {
+      std::printf(
+          "\nSetTime on 1,000 and its paint: %.1fus, repaint of 1,001: %.1fus, ratio %.3f\n", add,
+          repaint, add / repaint);
     }
   }
 
  private:
+  static double Time(const std::map<std::string, std::pair<double, bool>>& byName,
+                     const char* name) {
+    const auto it = byName.find(name);
+    return it == byName.end() ? 0.0 : it->second.first;
+  }
+  // The time of a benchmark at 700 x 400, ratio 1, N appointments; 0 if not run.
+  double Find(const char* name, int n) const {
+    const auto it = times_.find("/w:700/h:400/appts:" + std::to_string(n) + "/dpr%:100");
+    return it == times_.end() ? 0.0 : Time(it->second, name);
+  }
+  // Paint time over N at 700 x 400: the cost per box beyond the empty week,
+  // the exponent between neighbouring N and the least-squares exponent of
+  // time against N over all of them (1 is linear).
+  void Growth() const {
+    const double empty = Find("BM_Paint", 0);
+    std::vector<std::pair<double, double>> points;  // log N, log time
+    std::printf("\n%-8s %11s %13s %9s\n", "N", "paint", "per box", "exponent");
+    double lastN = 0, lastT = 0;
+    for (int n : {10, 100, 1000, 10000, 100000}) {
+      const double t = Find("BM_Paint", n);
+      if (t <= 0) continue;
+      std::printf("%-8d %9.1fus %11.3fus", n, t, (t - empty) / n);
+      if (lastN > 0) std::printf(" %9.3f", std::log(t / lastT) / std::log(n / lastN));
+      std::printf("\n");
+      points.emplace_back(std::log(n), std::log(t));
+      lastN = n;
+      lastT = t;
+    }
+    if (points.size() < 2) return;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points) {
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+    }
+    const double k = static_cast<double>(points.size());
+    std::printf("growth exponent over N = 10..100,000 (least squares): %.3f\n",
+                (k * sxy - sx * sy) / (k * sxx - sx * sx));
+  }
+
   // case -> benchmark -> (time, is a median)
   std::map<std::string, std::map<std::string, std::pair<double, bool>>> times_;
 };

@@ -39,13 +39,128 @@ QPainter::CompositionMode CompositionFor(vcl::TPenMode mode) {
   return QPainter::CompositionMode_SourceOver;
 }
 
+// One ring of a dashed or dotted outline, in logical pixels: Qt's cosmetic
+// pattern pen round the ring (a ring one pixel across is filled). At other
+// ratios the ring is drawn at 1x and each of its pixels becomes the device
+// pixels it covers, so the pattern scales like every other line.
 }  // namespace
+
+void QtRasterDevice::Private::DashedRing(const QRect& ring, const QColor& color,
+                                         vcl::TPenStyle style, vcl::TPenMode mode) {
+  Private& d = *this;
+  const bool thin = ring.width() == 1 || ring.height() == 1;
+  auto stroke = [&](QPainter& p, const QRect& r, const QColor& c) {
+    if (thin) {
+      p.fillRect(r, c);
+      return;
+    }
+    QPen q(c, 1, style == vcl::TPenStyle::psDash ? Qt::DashLine : Qt::DotLine, Qt::FlatCap,
+           Qt::MiterJoin);
+    q.setCosmetic(true);
+    p.setPen(q);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::NoPen);
+  };
+  if (d.ratio == 1) {
+    QPainter& p = d.Painter();
+    p.resetTransform();
+    p.setCompositionMode(CompositionFor(mode));
+    stroke(p, ring, color);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    d.Touched(ring);
+    return;
+  }
+  // Only the part of the ring near the image matters.
+  const QRect near = ring.intersected(QRect(-2, -2, d.logicalWidth + 4, d.logicalHeight + 4));
+  if (near.isEmpty()) return;
+  QImage mask(near.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-near.topLeft());
+    stroke(p, ring, Qt::black);
+  }
+  for (int y = 0; y < mask.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    for (int x = 0; x < mask.width(); ++x) {
+      if (qAlpha(row[x]) == 0) continue;
+      const int lx = near.left() + x, ly = near.top() + y;
+      d.Fill(d.DeviceRect(lx, ly, lx + 1, ly + 1), color, mode);
+    }
+  }
+}
 
 // ---- Private ----------------------------------------------------------------
 
+Int64 QtRasterDevice::Private::Device(Int64 v) const {
+  if (ratio == 1) return v;
+  return static_cast<Int64>(std::floor(static_cast<double>(v) * ratio + 0.5));
+}
+
+QRect QtRasterDevice::Private::DeviceRect(Int64 l, Int64 t, Int64 r, Int64 b) const {
+  const Int64 x0 = Device(l), y0 = Device(t), x1 = Device(r), y1 = Device(b);
+  return QRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+               static_cast<int>(y1 - y0));
+}
+
+int QtRasterDevice::Private::DeviceThickness(Int64 width) const {
+  if (ratio == 1) return static_cast<int>(width);
+  return static_cast<int>(
+      std::max<Int64>(1, static_cast<Int64>(std::floor(static_cast<double>(width) * ratio + 0.5))));
+}
+
+QRect QtRasterDevice::Private::LogicalRect(const QRect& device) const {
+  if (ratio == 1 || device.isEmpty()) return device;
+  const int l = static_cast<int>(std::floor(device.left() / ratio));
+  const int t = static_cast<int>(std::floor(device.top() / ratio));
+  const int r = static_cast<int>(std::ceil((device.right() + 1) / ratio));
+  const int b = static_cast<int>(std::ceil((device.bottom() + 1) / ratio));
+  return QRect(l, t, r - l, b - t);
+}
+
+void QtRasterDevice::Private::Reallocate() {
+  EndPainter();
+  lastFill = {};
+  canvas = QImage();
+  canvasBits = nullptr;
+  const Int64 w = Device(logicalWidth), h = Device(logicalHeight);
+  if (w <= 0 || h <= 0) {
+    image = QImage();
+    return;
+  }
+  QImage next(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+  if (next.isNull()) {
+    image = QImage();
+    throw vcl::Exception("Cannot create a bitmap of " + std::to_string(w) + " x " +
+                         std::to_string(h) + " pixels");
+  }
+  const int dotsPerMetre = static_cast<int>(std::lround(kDotsPerMetre96Dpi * ratio));
+  next.setDotsPerMeterX(dotsPerMetre);
+  next.setDotsPerMeterY(dotsPerMetre);
+  next.setDevicePixelRatio(ratio);
+  next.fill(Qt::white);
+  image = std::move(next);
+}
+
+QImage& QtRasterDevice::Private::Canvas() {
+  // Writing detaches the image from any copy an owner took of it; the canvas
+  // then follows the image's new pixels.
+  uchar* bits = image.bits();
+  if (bits != canvasBits) {
+    EndPainter();
+    canvas =
+        QImage(bits, image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    canvasBits = bits;
+  }
+  return canvas;
+}
+
 QPainter& QtRasterDevice::Private::Painter() {
+  QImage& target = Canvas();
   if (!painter) {
-    painter = std::make_unique<QPainter>(&image);
+    painter = std::make_unique<QPainter>(&target);
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::NoPen);
     painterFont = 0;
@@ -76,57 +191,120 @@ QColor QtRasterDevice::Private::Resolve(vcl::TColor color) {
   return c;
 }
 
-void QtRasterDevice::Private::Fill(const QRect& area, const QColor& color, vcl::TPenMode mode) {
-  if (mode == vcl::TPenMode::pmCopy) {
-    detail::FillSolid(image, area, color.rgb());
-    return;
-  }
-  QPainter& p = Painter();
-  p.setCompositionMode(CompositionFor(mode));
-  p.fillRect(area, color);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+void QtRasterDevice::Private::Touched(const QRect& area) {
+  if (lastFill.area.isEmpty()) return;
+  const QRect inside = area.intersected(lastFill.area);
+  if (!inside.isEmpty()) lastFill.touched |= inside;
 }
 
-void QtRasterDevice::Private::NotifyChanged(const QRect& area) {
+void QtRasterDevice::Private::Fill(const QRect& area, const QColor& color, vcl::TPenMode mode) {
+  QImage& target = Canvas();
+  const QRect r = area.intersected(target.rect());
+  if (r.isEmpty()) return;
+  if (mode != vcl::TPenMode::pmCopy) {
+    QPainter& p = Painter();
+    p.resetTransform();
+    p.setCompositionMode(CompositionFor(mode));
+    p.fillRect(r, color);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Touched(r);
+    return;
+  }
+  const QRgb rgb = color.rgb() | 0xFF000000u;
+  if (!lastFill.area.isEmpty() && lastFill.rgb == rgb && lastFill.area.contains(r)) {
+    // Everything in r but what was drawn since holds this colour already.
+    detail::FillSolid(target, r.intersected(lastFill.touched), rgb);
+    return;
+  }
+  detail::FillSolid(target, r, rgb);
+  lastFill = {r, rgb, QRect()};
+}
+
+void QtRasterDevice::Private::NotifyChanged(const QRect& device) {
   if (!changed) return;
-  const QRect visible = area.intersected(image.rect());
+  const QRect visible = LogicalRect(device.intersected(image.rect()));
   if (!visible.isEmpty()) changed(visible);
 }
 
+void QtRasterDevice::Private::Blit(const detail::TextBlock& block, QPoint at, const QRect& bounds) {
+  QImage& target = Canvas();
+  const QRect placed = block.rect.translated(at);
+  const QRect r = placed.intersected(bounds).intersected(target.rect());
+  if (r.isEmpty()) return;
+  const int stride = block.rect.width();
+  const int dx = r.left() - placed.left();
+  const int dy = r.top() - placed.top();
+  const auto bpl = static_cast<std::size_t>(target.bytesPerLine());
+  uchar* row = target.bits() + static_cast<std::size_t>(r.top()) * bpl;
+  for (int y = 0; y < r.height(); ++y, row += bpl) {
+    std::memcpy(reinterpret_cast<quint32*>(row) + r.left(),
+                block.pixels.data() + static_cast<std::size_t>(dy + y) * stride + dx,
+                static_cast<std::size_t>(r.width()) * 4);
+  }
+  Touched(r);
+}
+
 QRect QtRasterDevice::Private::DrawText(const vcl::TCanvas& canvas, Int64 x, Int64 y,
-                                        const vcl::String& text, const QRect* clip,
+                                        const vcl::String& text, const QRect* clip, bool clipFilled,
                                         bool opaqueCell) {
-  detail::FontEntry& font = texts.Select(canvas.Font());
-  const int height = font.Height();
-  // Text wholly outside the image (or the clip) is not drawn; only the cell of
-  // an opaque text needs its advance, a clipped one is bounded by its rect.
-  const QRect bounds = clip != nullptr ? *clip : image.rect();
-  if (x > bounds.right() || y > bounds.bottom() || y + height <= bounds.top()) return {};
   if (x < -kMaxTextCoordinate || x > kMaxTextCoordinate || y < -kMaxTextCoordinate ||
       y > kMaxTextCoordinate) {
     return {};
   }
-  detail::TextEntry& t = font.Text(text, clip == nullptr);
-  if (clip == nullptr && x + t.advance <= 0) return {};
+  detail::FontEntry& font = texts.Select(canvas.Font(), ratio);
+  const int height = font.Height();
+  const QPoint origin(static_cast<int>(Device(x)), static_cast<int>(Device(y)));
+  const int deviceHeight = static_cast<int>(Device(y + height)) - origin.y();
+  // Text wholly outside the image (or the clip) is not drawn; only the cell of
+  // an opaque text needs its advance, a clipped one is bounded by its rect.
+  const QRect bounds = clip != nullptr ? *clip : Canvas().rect();
+  if (origin.x() > bounds.right() || origin.y() > bounds.bottom() ||
+      origin.y() + deviceHeight <= bounds.top()) {
+    return {};
+  }
+  detail::TextEntry* entry = font.Text(text, clip == nullptr);
   QRect cell = bounds;
   if (clip == nullptr) {
-    cell = QRect(static_cast<int>(x), static_cast<int>(y), t.advance, height);
+    const int advance = entry != nullptr ? entry->advance : font.Advance(text);
+    if (x + advance <= 0) return {};
+    cell = DeviceRect(x, y, x + advance, y + height);
     if (opaqueCell) Fill(cell, Resolve(canvas.Brush().Color), vcl::TPenMode::pmCopy);
   }
+  const QColor ink = Resolve(canvas.Font().Color);
+
+  // An opaque text stands on a plain background in its cell (a TextOut) or in
+  // its whole clip (a TextRect): its ready pixels can be copied in, when its
+  // glyphs stay inside that background.
+  const bool plainBackground = clip != nullptr ? clipFilled : opaqueCell;
+  if (entry != nullptr && plainBackground) {
+    const QRgb background = Resolve(canvas.Brush().Color).rgb() | 0xFF000000u;
+    const detail::TextBlock* block = font.Block(*entry, ink.rgb() | 0xFF000000u, background);
+    if (block != nullptr && block->usable &&
+        (clip != nullptr || QRect(QPoint(0, 0), cell.size()).contains(block->rect))) {
+      Blit(*block, origin, bounds);
+      return cell;
+    }
+  }
+
   QPainter& p = Painter();
   if (painterFont != font.Serial()) {
     p.setFont(font.Font());
     painterFont = font.Serial();
   }
-  if (clip != nullptr) p.setClipRect(*clip);
-  p.setPen(Resolve(canvas.Font().Color));
-  if (t.canKeepLayout) {
-    p.drawStaticText(QPoint(static_cast<int>(x), static_cast<int>(y)), font.Layout(t));
+  if (clip != nullptr) {
+    p.resetTransform();
+    p.setClipRect(*clip);
+  }
+  p.setPen(ink);
+  if (entry != nullptr) {
+    font.Draw(p, origin, *entry);
   } else {
-    p.drawText(QPoint(static_cast<int>(x), static_cast<int>(y) + font.Ascent()), t.text);
+    font.DrawUncached(p, origin, text);
   }
   p.setPen(Qt::NoPen);
   if (clip != nullptr) p.setClipping(false);
+  // The glyphs may reach anywhere in the clip, or beyond the cell.
+  Touched(bounds);
   return cell;
 }
 
@@ -147,8 +325,20 @@ const QImage& QtRasterDevice::Image() {
   return d->image;
 }
 
-int QtRasterDevice::Width() const noexcept { return d->image.width(); }
-int QtRasterDevice::Height() const noexcept { return d->image.height(); }
+int QtRasterDevice::Width() const noexcept { return d->image.isNull() ? 0 : d->logicalWidth; }
+int QtRasterDevice::Height() const noexcept { return d->image.isNull() ? 0 : d->logicalHeight; }
+
+qreal QtRasterDevice::DevicePixelRatio() const noexcept { return d->ratio; }
+
+void QtRasterDevice::SetDevicePixelRatio(qreal ratio) {
+  if (!(ratio >= kMinRatio && ratio <= kMaxRatio)) {
+    throw vcl::Exception("Device pixel ratio " + std::to_string(ratio) + " is outside " +
+                         std::to_string(kMinRatio) + " to " + std::to_string(kMaxRatio));
+  }
+  if (ratio == d->ratio) return;
+  d->ratio = ratio;
+  d->Reallocate();
+}
 
 void QtRasterDevice::SetChangedCallback(ChangedCallback callback) {
   d->changed = std::move(callback);
@@ -167,34 +357,23 @@ void QtRasterDevice::ClearPalette() {
 void QtRasterDevice::SetSize(Integer width, Integer height) {
   const int w = std::max<Integer>(width, 0);
   const int h = std::max<Integer>(height, 0);
-  if (!d->image.isNull() && d->image.width() == w && d->image.height() == h) return;
-  Flush();
-  if (w == 0 || h == 0) {
-    d->image = QImage();
-    return;
-  }
-  QImage image(w, h, QImage::Format_RGB32);
-  if (image.isNull()) {
-    throw vcl::Exception("Cannot create a bitmap of " + std::to_string(w) + " x " +
-                         std::to_string(h) + " pixels");
-  }
-  image.setDotsPerMeterX(kDotsPerMetre96Dpi);
-  image.setDotsPerMeterY(kDotsPerMetre96Dpi);
-  image.fill(Qt::white);
-  d->image = std::move(image);
+  if (!d->image.isNull() && d->logicalWidth == w && d->logicalHeight == h) return;
+  d->logicalWidth = w;
+  d->logicalHeight = h;
+  d->Reallocate();
 }
 
 void QtRasterDevice::Fill(const QColor& color) {
   if (d->image.isNull()) return;
   Flush();
-  d->image.fill(color);
-  d->NotifyChanged(d->image.rect());
+  d->Canvas().fill(color);
+  d->lastFill = {};
+  d->NotifyChanged(d->canvas.rect());
 }
 
 void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y1, Integer x2,
                                Integer y2) {
-  QImage& image = d->image;
-  if (x2 <= x1 || y2 <= y1 || image.isNull()) return;
+  if (x2 <= x1 || y2 <= y1 || d->image.isNull()) return;
   const vcl::TPen& pen = canvas.Pen();
   const vcl::TBrush& brush = canvas.Brush();
   const bool outline = pen.Style != vcl::TPenStyle::psClear;
@@ -206,17 +385,16 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
   // Coordinates far outside the image are brought in to just beyond it, where
   // the outline stays invisible, so that no size overflows.
   const Int64 margin = penWidth + 1;
-  const Int64 left = Clamp64(x1, -margin, image.width() + margin);
-  const Int64 right = Clamp64(x2, -margin, image.width() + margin);
-  const Int64 top = Clamp64(y1, -margin, image.height() + margin);
-  const Int64 bottom = Clamp64(y2, -margin, image.height() + margin);
-  const QRect area(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                   static_cast<int>(bottom - top));
-  if (!area.intersects(image.rect())) return;
+  const Int64 left = Clamp64(x1, -margin, d->logicalWidth + margin);
+  const Int64 right = Clamp64(x2, -margin, d->logicalWidth + margin);
+  const Int64 top = Clamp64(y1, -margin, d->logicalHeight + margin);
+  const Int64 bottom = Clamp64(y2, -margin, d->logicalHeight + margin);
+  const QRect area = d->DeviceRect(left, top, right, bottom);
+  if (!area.intersects(d->canvas.rect()) && !area.intersects(d->Canvas().rect())) return;
 
   const int w = area.width();
   const int h = area.height();
-  const int t = static_cast<int>(std::min<Int64>({penWidth, (w + 1) / 2, (h + 1) / 2}));
+  const int t = std::min({outline ? d->DeviceThickness(penWidth) : 0, (w + 1) / 2, (h + 1) / 2});
   if (fill) {
     const QRect inner = area.adjusted(t, t, -t, -t);
     if (inner.width() > 0 && inner.height() > 0) d->Fill(inner, d->Resolve(brush.Color), pen.Mode);
@@ -241,25 +419,18 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
         }
       }
     } else {
-      // Dashed and dotted outlines: a pattern pen along the outermost pixels.
-      QPainter& p = d->Painter();
-      p.setCompositionMode(CompositionFor(pen.Mode));
-      QPen q(penColor, 1, pen.Style == vcl::TPenStyle::psDash ? Qt::DashLine : Qt::DotLine,
-             Qt::FlatCap, Qt::MiterJoin);
-      q.setCosmetic(true);
-      p.setPen(q);
-      p.setBrush(Qt::NoBrush);
-      for (int i = 0; i < t; ++i) {
-        const QRect ring = area.adjusted(i, i, -i, -i);
+      // Dashed and dotted outlines: a pattern pen along the outermost
+      // pixels, one ring per pixel of the pen's width.
+      const QRect logical(static_cast<int>(left), static_cast<int>(top),
+                          static_cast<int>(right - left), static_cast<int>(bottom - top));
+      const int rings = static_cast<int>(
+          std::min<Int64>({penWidth, (logical.width() + 1) / 2, (logical.height() + 1) / 2}));
+      for (int i = 0; i < rings; ++i) {
+        const QRect ring = logical.adjusted(i, i, -i, -i);
         if (ring.width() <= 0 || ring.height() <= 0) break;
-        if (ring.width() == 1 || ring.height() == 1) {
-          p.fillRect(ring, penColor);
-        } else {
-          p.drawRect(ring.adjusted(0, 0, -1, -1));
-        }
+        d->DashedRing(ring, penColor, pen.Style, pen.Mode);
       }
-      p.setPen(Qt::NoPen);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      d->Touched(area);
     }
   }
   d->NotifyChanged(area);
@@ -269,12 +440,23 @@ void QtRasterDevice::Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPo
   const vcl::TPen& pen = canvas.Pen();
   if (pen.Style == vcl::TPenStyle::psClear || d->image.isNull() || from == to) return;
   const QColor color = d->Resolve(pen.Color);
+  const Int64 width = Clamp64(pen.Width, 1, 256);
+  const int thickness = d->DeviceThickness(width);
   QRect changed;
-  detail::RasterLine(from, to, pen.Style, Clamp64(pen.Width, 1, 256), d->image.size(),
-                     [&](const QRect& span) {
-                       d->Fill(span, color, pen.Mode);
-                       changed |= span;
-                     });
+  // Spans in logical pixels: each becomes the device pixels it covers along
+  // the line, and one thickness for every line of this width across it.
+  detail::RasterLine(
+      from, to, pen.Style, width, QSize(d->logicalWidth, d->logicalHeight), [&](const QRect& span) {
+        const bool horizontal = span.height() == width && span.width() >= width;
+        QRect device = d->DeviceRect(span.left(), span.top(), span.right() + 1, span.bottom() + 1);
+        if (horizontal) {
+          device.setHeight(thickness);
+        } else {
+          device.setWidth(thickness);
+        }
+        d->Fill(device, color, pen.Mode);
+        changed |= device;
+      });
   d->NotifyChanged(changed);
 }
 
@@ -282,38 +464,52 @@ void QtRasterDevice::TextOut(const vcl::TCanvas& canvas, Integer x, Integer y,
                              const vcl::String& text) {
   if (d->image.isNull() || text.empty()) return;
   const bool opaque = canvas.Brush().Style == vcl::TBrushStyle::bsSolid;
-  d->NotifyChanged(d->DrawText(canvas, x, y, text, nullptr, opaque));
+  d->NotifyChanged(d->DrawText(canvas, x, y, text, nullptr, false, opaque));
 }
 
 void QtRasterDevice::TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect, Integer x,
                               Integer y, const vcl::String& text) {
-  const QImage& image = d->image;
-  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top || image.isNull()) return;
+  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top || d->image.isNull()) return;
   const Int64 left = std::max<Int64>(rect.Left, 0);
   const Int64 top = std::max<Int64>(rect.Top, 0);
-  const Int64 right = std::min<Int64>(rect.Right, image.width());
-  const Int64 bottom = std::min<Int64>(rect.Bottom, image.height());
+  const Int64 right = std::min<Int64>(rect.Right, d->logicalWidth);
+  const Int64 bottom = std::min<Int64>(rect.Bottom, d->logicalHeight);
   if (right <= left || bottom <= top) return;
-  const QRect area(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                   static_cast<int>(bottom - top));
-  if (canvas.Brush().Style == vcl::TBrushStyle::bsSolid) {
-    d->Fill(area, d->Resolve(canvas.Brush().Color), vcl::TPenMode::pmCopy);
-  }
-  if (!text.empty()) d->DrawText(canvas, x, y, text, &area, false);
+  const QRect area = d->DeviceRect(left, top, right, bottom).intersected(d->Canvas().rect());
+  if (area.isEmpty()) return;
+  const bool solid = canvas.Brush().Style == vcl::TBrushStyle::bsSolid;
+  if (solid) d->Fill(area, d->Resolve(canvas.Brush().Color), vcl::TPenMode::pmCopy);
+  if (!text.empty()) d->DrawText(canvas, x, y, text, &area, solid, false);
   d->NotifyChanged(area);
 }
 
 void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
                               vcl::TCanvasDevice& source, Integer sx, Integer sy) {
   auto* from = dynamic_cast<QtRasterDevice*>(&source);
-  QImage& image = d->image;
-  if (from == nullptr || w <= 0 || h <= 0 || image.isNull()) return;
+  if (from == nullptr || w <= 0 || h <= 0 || d->image.isNull()) return;
   from->Flush();
-  const QImage& src = from->d->image;
-  if (src.isNull()) return;
+  if (from->d->image.isNull()) return;
+  QImage& target = d->Canvas();
+  // The source's pixels (a copy when source and target are one image, so
+  // that overlapping blocks read what was there before).
+  const QImage src = from == this ? target.copy() : from->d->Canvas();
 
-  // Clip the block to the source image, then to this one, moving both origins.
-  Int64 dx = x, dy = y, srcX = sx, srcY = sy, cw = w, ch = h;
+  if (from->d->ratio != d->ratio) {
+    // Surfaces of different ratios: the block is scaled, pixel by pixel.
+    QPainter& p = d->Painter();
+    p.resetTransform();
+    const QRect to = d->DeviceRect(x, y, Int64{x} + w, Int64{y} + h);
+    const QRect fromRect = from->d->DeviceRect(sx, sy, Int64{sx} + w, Int64{sy} + h);
+    p.drawImage(to, src, fromRect);
+    d->Touched(to);
+    d->NotifyChanged(to);
+    return;
+  }
+
+  // Clip the block to the source image, then to this one, moving both
+  // origins; all in device pixels.
+  Int64 dx = d->Device(x), dy = d->Device(y), srcX = d->Device(sx), srcY = d->Device(sy);
+  Int64 cw = d->Device(Int64{x} + w) - dx, ch = d->Device(Int64{y} + h) - dy;
   auto clipAxis = [](Int64& dst, Int64& s, Int64& len, Int64 srcSize, Int64 dstSize) {
     if (s < 0) {
       dst -= s;
@@ -327,29 +523,22 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
     }
     len = std::min({len, srcSize - s, dstSize - dst});
   };
-  clipAxis(dx, srcX, cw, src.width(), image.width());
-  clipAxis(dy, srcY, ch, src.height(), image.height());
+  clipAxis(dx, srcX, cw, src.width(), target.width());
+  clipAxis(dy, srcY, ch, src.height(), target.height());
   if (cw <= 0 || ch <= 0) return;
 
   // Pixels are copied row by row, unchanged; the open painter is ended first
   // so the copy lands after everything drawn before it.
   Flush();
   const std::size_t rowBytes = static_cast<std::size_t>(cw) * 4;
-  if (from == this) {
-    const QImage block = image.copy(static_cast<int>(srcX), static_cast<int>(srcY),
-                                    static_cast<int>(cw), static_cast<int>(ch));
-    for (int row = 0; row < ch; ++row) {
-      std::memcpy(image.scanLine(static_cast<int>(dy) + row) + dx * 4, block.constScanLine(row),
-                  rowBytes);
-    }
-  } else {
-    for (int row = 0; row < ch; ++row) {
-      std::memcpy(image.scanLine(static_cast<int>(dy) + row) + dx * 4,
-                  src.constScanLine(static_cast<int>(srcY) + row) + srcX * 4, rowBytes);
-    }
+  for (int row = 0; row < ch; ++row) {
+    std::memcpy(target.scanLine(static_cast<int>(dy) + row) + dx * 4,
+                src.constScanLine(static_cast<int>(srcY) + row) + srcX * 4, rowBytes);
   }
-  d->NotifyChanged(QRect(static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(cw),
-                         static_cast<int>(ch)));
+  const QRect changed(static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(cw),
+                      static_cast<int>(ch));
+  d->Touched(changed);
+  d->NotifyChanged(changed);
 }
 
 std::unique_ptr<vcl::TCanvasDevice> QtGraphicsDriver::CreateBitmapDevice() {

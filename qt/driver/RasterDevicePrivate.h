@@ -1,5 +1,6 @@
 // The state behind a QtRasterDevice: its image, the painter kept open on it,
-// the colours and fonts it has resolved.
+// the colours and fonts it has resolved, and the mapping from the control's
+// logical pixels to the image's device pixels.
 #pragma once
 
 #include <QImage>
@@ -17,26 +18,64 @@ namespace vclqt {
 
 class QtRasterDevice::Private {
  public:
+  // The image handed out by Image(): device pixels, with the device pixel
+  // ratio set so that Qt shows it at its logical size.
   QImage image;
+  // The same pixels as an image of ratio 1, which all drawing goes to, so
+  // that the painter works in device pixels.
+  QImage canvas;
+  const uchar* canvasBits = nullptr;
   std::unique_ptr<QPainter> painter;
   std::optional<QPalette> palette;
   ChangedCallback changed;
+  qreal ratio = 1;
+  int logicalWidth = 0;
+  int logicalHeight = 0;
   // System colours resolved while the current painter is open, by index.
   std::array<QRgb, 32> systemColors{};
   std::uint32_t systemColorsKnown = 0;
   detail::TextCache texts;
   std::uint64_t painterFont = 0;  // serial of the font set on the open painter, 0: none
 
+  // The last plain fill, and the bounding box of whatever has been drawn into
+  // it since: a fill of the same colour inside it need only repaint that box.
+  // A box's text area is filled again just after its first line is lettered.
+  struct LastFill {
+    QRect area;  // empty: none
+    QRgb rgb = 0;
+    QRect touched;
+  } lastFill;
+
+  // Device pixel of a logical coordinate.
+  vcl::Int64 Device(vcl::Int64 v) const;
+  // Device pixels covered by the logical rectangle l..r-1 x t..b-1.
+  QRect DeviceRect(vcl::Int64 l, vcl::Int64 t, vcl::Int64 r, vcl::Int64 b) const;
+  // Device width of a logical line or outline `width` pixels thick: the same
+  // everywhere, at least one pixel.
+  int DeviceThickness(vcl::Int64 width) const;
+  // The smallest logical rectangle covering a device one.
+  QRect LogicalRect(const QRect& device) const;
+
+  void Reallocate();
+  QImage& Canvas();
   QPainter& Painter();
   void EndPainter();
   QColor Resolve(vcl::TColor color);
-  // Fills area with an opaque colour in the given pen mode.
+  // Fills a device rectangle with an opaque colour in the given pen mode.
   void Fill(const QRect& area, const QColor& color, vcl::TPenMode mode);
-  void NotifyChanged(const QRect& area);
-  // Draws text with the top-left of its cell at (x, y); gives the cell.
-  // Clipped to clip when given (no cell then: the result is the clip).
+  // Records that the device pixels of area may have changed.
+  void Touched(const QRect& area);
+  void NotifyChanged(const QRect& device);
+  // Draws text with the top-left of its cell at the logical (x, y); gives the
+  // device rectangle that may have changed. Clipped to the device rectangle
+  // clip when given, which the caller has filled with the brush when
+  // clipFilled; an opaque TextOut fills its cell first.
   QRect DrawText(const vcl::TCanvas& canvas, vcl::Int64 x, vcl::Int64 y, const vcl::String& text,
-                 const QRect* clip, bool opaqueCell);
+                 const QRect* clip, bool clipFilled, bool opaqueCell);
+  // One ring of a dashed or dotted outline (logical pixels).
+  void DashedRing(const QRect& ring, const QColor& color, vcl::TPenStyle style, vcl::TPenMode mode);
+  // Copies the part of block at `at` (device) that lies in bounds.
+  void Blit(const detail::TextBlock& block, QPoint at, const QRect& bounds);
 };
 
 }  // namespace vclqt

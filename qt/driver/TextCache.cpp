@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstring>
 
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "vcl50/SysUtils.h"
@@ -9,25 +10,56 @@
 namespace vclqt::detail {
 
 namespace {
-// Texts remembered per font; past this the font's texts are forgotten at once.
-constexpr std::size_t kTextsPerFont = 4096;
+// A text block is at most this many bytes, margins included; longer texts are
+// drawn directly.
+constexpr qsizetype kMaxScratchBytes = qsizetype{1} << 20;
 }  // namespace
 
-FontEntry::FontEntry(const vcl::TFont& font, std::uint64_t serial)
-    : FSerial(serial),
+FontEntry::FontEntry(TextCache& cache, const vcl::TFont& font, qreal ratio, std::uint64_t serial)
+    : FCache(cache),
+      FSerial(serial),
       FName(font.Name),
       FSize(font.Size),
       FStyle(font.Style),
+      FRatio(ratio),
       FFont(ToQFont(font)),
       FMetrics(FFont),
       FAscent(FMetrics.ascent()),
       FHeight(FMetrics.height()),
       FDecorated((font.Style & (vcl::fsUnderline | vcl::fsStrikeOut)) != 0) {}
 
-TextEntry& FontEntry::Text(const vcl::String& text, bool measured) {
+FontEntry::~FontEntry() {
+  for (const auto& [key, entry] : FTexts) {
+    for (const TextBlock& b : entry.blocks) FCache.FBlockBytes -= b.pixels.size() * 4;
+  }
+}
+
+bool FontEntry::Sweep() {
+  FMissesSinceSweep = 0;
+  const std::size_t before = FTexts.size();
+  for (auto it = FTexts.begin(); it != FTexts.end();) {
+    if (it->second.used) {
+      it->second.used = false;
+      ++it;
+      continue;
+    }
+    for (const TextBlock& b : it->second.blocks) FCache.FBlockBytes -= b.pixels.size() * 4;
+    it = FTexts.erase(it);
+  }
+  return FTexts.size() < before;
+}
+
+TextEntry* FontEntry::Text(const vcl::String& text, bool measured) {
   auto it = FTexts.find(text);
   if (it == FTexts.end()) {
-    if (FTexts.size() >= kTextsPerFont) FTexts.clear();
+    // A full font drops the texts not drawn since its last sweep. When every
+    // text was drawn since (more texts in a picture than the font keeps), the
+    // new one is drawn uncached; sweeps then come at most every quarter of
+    // the capacity of misses, so a picture of many texts costs no more than
+    // laying each out.
+    if (FTexts.size() >= TextCache::kTextsPerFont) {
+      if (++FMissesSinceSweep < TextCache::kTextsPerFont / 4 || !Sweep()) return nullptr;
+    }
     TextEntry entry;
     entry.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     entry.canKeepLayout = !FDecorated && std::none_of(text.begin(), text.end(), [](char c) {
@@ -35,25 +67,137 @@ TextEntry& FontEntry::Text(const vcl::String& text, bool measured) {
     });
     it = FTexts.emplace(text, std::move(entry)).first;
   }
-  if (measured && it->second.advance < 0) {
-    it->second.advance = FMetrics.horizontalAdvance(it->second.text);
-  }
-  return it->second;
+  TextEntry& entry = it->second;
+  entry.used = true;
+  if (measured && entry.advance < 0) entry.advance = FMetrics.horizontalAdvance(entry.text);
+  return &entry;
 }
 
-const QStaticText& FontEntry::Layout(TextEntry& entry) {
-  if (!entry.layout) {
-    entry.layout.emplace(entry.text);
-    entry.layout->setTextFormat(Qt::PlainText);
-    entry.layout->prepare(QTransform(), FFont);
-  }
-  return *entry.layout;
+int FontEntry::Advance(const vcl::String& text) const {
+  return FMetrics.horizontalAdvance(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-FontEntry& TextCache::Select(const vcl::TFont& font) {
-  if (!FFonts.empty() && FFonts.front()->Matches(font)) return *FFonts.front();
-  auto it = std::find_if(FFonts.begin(), FFonts.end(),
-                         [&](const std::unique_ptr<FontEntry>& e) { return e->Matches(font); });
+void FontEntry::Place(QPainter& painter, QPoint at) const {
+  // At other ratios the text is laid out in logical pixels and rasterised at
+  // device resolution, its cell's top-left on a whole device pixel, so that
+  // the glyphs are the same wherever the text stands.
+  painter.setTransform(QTransform(FRatio, 0, 0, FRatio, at.x(), at.y()));
+}
+
+void FontEntry::Draw(QPainter& painter, QPoint at, TextEntry& entry) {
+  if (FRatio == 1) {
+    if (!painter.transform().isIdentity()) painter.resetTransform();
+    if (entry.canKeepLayout) {
+      if (!entry.layout) {
+        entry.layout.emplace(entry.text);
+        entry.layout->setTextFormat(Qt::PlainText);
+        entry.layout->prepare(QTransform(), FFont);
+      }
+      painter.drawStaticText(at, *entry.layout);
+    } else {
+      painter.drawText(QPoint(at.x(), at.y() + FAscent), entry.text);
+    }
+    return;
+  }
+  Place(painter, at);
+  if (entry.canKeepLayout) {
+    if (!entry.layout) {
+      entry.layout.emplace(entry.text);
+      entry.layout->setTextFormat(Qt::PlainText);
+      entry.layout->prepare(QTransform::fromScale(FRatio, FRatio), FFont);
+    }
+    painter.drawStaticText(QPoint(0, 0), *entry.layout);
+  } else {
+    painter.drawText(QPoint(0, FAscent), entry.text);
+  }
+}
+
+void FontEntry::DrawUncached(QPainter& painter, QPoint at, const vcl::String& text) {
+  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (FRatio == 1) {
+    if (!painter.transform().isIdentity()) painter.resetTransform();
+    painter.drawText(QPoint(at.x(), at.y() + FAscent), s);
+  } else {
+    Place(painter, at);
+    painter.drawText(QPoint(0, FAscent), s);
+  }
+}
+
+const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
+  for (const TextBlock& b : entry.blocks) {
+    if (b.ink == ink && b.background == background) return &b;
+  }
+  if (entry.blocks.size() >= 4) return nullptr;
+  if (entry.advance < 0) entry.advance = FMetrics.horizontalAdvance(entry.text);
+  // The text is drawn on the background with a margin round its cell wide
+  // enough for any overhang of its glyphs; ink that reaches the margin's
+  // outer edge makes the block unusable.
+  const int margin = static_cast<int>(std::ceil(FHeight * FRatio)) + 4;
+  const QSize size(static_cast<int>(std::ceil(entry.advance * FRatio)) + 2 * margin,
+                   static_cast<int>(std::ceil(FHeight * FRatio)) + 2 * margin);
+  TextBlock block;
+  block.ink = ink;
+  block.background = background;
+  if (qsizetype{size.width()} * size.height() * 4 <= kMaxScratchBytes) {
+    QImage& scratch = FCache.Scratch(size);
+    const quint32 bg = 0xFF000000u | background;
+    for (int y = 0; y < size.height(); ++y) {
+      auto* row = reinterpret_cast<quint32*>(scratch.scanLine(y));
+      std::fill(row, row + size.width(), bg);
+    }
+    {
+      QPainter p(&scratch);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setFont(FFont);
+      p.setPen(QColor::fromRgb(ink));
+      Draw(p, QPoint(margin, margin), entry);
+    }
+    QRect inked;
+    for (int y = 0; y < size.height(); ++y) {
+      const auto* row = reinterpret_cast<const quint32*>(scratch.constScanLine(y));
+      int x0 = 0;
+      while (x0 < size.width() && (row[x0] | 0xFF000000u) == bg) ++x0;
+      if (x0 == size.width()) continue;
+      int x1 = size.width() - 1;
+      while ((row[x1] | 0xFF000000u) == bg) --x1;
+      inked |= QRect(x0, y, x1 - x0 + 1, 1);
+    }
+    const QRect inner(1, 1, size.width() - 2, size.height() - 2);
+    if (inked.isEmpty() || inner.contains(inked)) {
+      const std::size_t bytes = static_cast<std::size_t>(inked.width()) * inked.height() * 4;
+      if (FCache.FBlockBytes + bytes > TextCache::kBlockBytes) return nullptr;
+      block.usable = true;
+      block.rect = inked.translated(-margin, -margin);
+      block.pixels.resize(static_cast<std::size_t>(inked.width()) * inked.height());
+      for (int y = 0; y < inked.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(scratch.constScanLine(inked.top() + y));
+        std::memcpy(block.pixels.data() + static_cast<std::size_t>(y) * inked.width(),
+                    row + inked.left(), static_cast<std::size_t>(inked.width()) * 4);
+      }
+      FCache.FBlockBytes += bytes;
+    }
+  }
+  entry.blocks.push_back(std::move(block));
+  return &entry.blocks.back();
+}
+
+TextCache::TextCache() = default;
+TextCache::~TextCache() = default;
+
+QImage& TextCache::Scratch(QSize size) {
+  if (FScratch.width() < size.width() || FScratch.height() < size.height()) {
+    FScratch = QImage(std::max(FScratch.width(), size.width()),
+                      std::max(FScratch.height(), size.height()), QImage::Format_RGB32);
+  }
+  return FScratch;
+}
+
+FontEntry& TextCache::Select(const vcl::TFont& font, qreal ratio) {
+  if (!FFonts.empty() && FFonts.front()->Matches(font, ratio)) return *FFonts.front();
+  auto it = std::find_if(FFonts.begin(), FFonts.end(), [&](const std::unique_ptr<FontEntry>& e) {
+    return e->Matches(font, ratio);
+  });
   if (it != FFonts.end()) {
     std::rotate(FFonts.begin(), it, it + 1);
     return *FFonts.front();
@@ -62,7 +206,7 @@ FontEntry& TextCache::Select(const vcl::TFont& font) {
     throw vcl::Exception("Text cannot be drawn before the application object exists");
   }
   if (FFonts.size() >= kFonts) FFonts.pop_back();
-  FFonts.insert(FFonts.begin(), std::make_unique<FontEntry>(font, FNextSerial++));
+  FFonts.insert(FFonts.begin(), std::make_unique<FontEntry>(*this, font, ratio, FNextSerial++));
   return *FFonts.front();
 }
 

@@ -1,9 +1,13 @@
-// The fonts a raster device has met and the texts it has drawn in each, with
-// their layout, so that a repaint does not measure or shape a text again.
+// The fonts a raster device has met and the texts it has drawn in each: their
+// layout, so that a repaint does not measure or shape a text again, and the
+// ready pixels of a text on a plain background, so that a repaint of an
+// opaque text is a copy.
 #pragma once
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QStaticText>
 #include <QString>
 #include <cstdint>
@@ -17,60 +21,117 @@
 
 namespace vclqt::detail {
 
+// The pixels a text gives on a plain background: its ink rectangle, relative
+// to the top-left of the text cell in device pixels, and the pixels of that
+// rectangle. Outside it the text leaves the background as it is.
+struct TextBlock {
+  QRgb ink = 0;
+  QRgb background = 0;
+  bool usable = false;  // false: the glyphs reach too far; draw the text directly
+  QRect rect;
+  std::vector<quint32> pixels;  // rect.width() x rect.height(), row by row
+};
+
 struct TextEntry {
   QString text;
-  int advance = -1;  // not measured yet
+  int advance = -1;  // not measured yet (logical pixels)
   // The glyph layout, kept so that repeated texts are not shaped again. Only
   // for single-line text in fonts without underline or strike-out, where it
   // gives exactly the pixels of QPainter::drawText.
   bool canKeepLayout = false;
   std::optional<QStaticText> layout;
+  std::vector<TextBlock> blocks;  // by (ink, background), a few at most
+  bool used = false;              // since the last sweep of its font
 };
 
-// One font of the class library, as Qt draws it, with the texts drawn in it.
+class TextCache;
+
+// One font of the class library, as Qt draws it at one device pixel ratio,
+// with the texts drawn in it.
 class FontEntry {
  public:
-  FontEntry(const vcl::TFont& font, std::uint64_t serial);
+  FontEntry(TextCache& cache, const vcl::TFont& font, qreal ratio, std::uint64_t serial);
+  ~FontEntry();
+  FontEntry(const FontEntry&) = delete;
+  FontEntry& operator=(const FontEntry&) = delete;
+
+  bool Matches(const vcl::TFont& font, qreal ratio) const {
+    return font.Size == FSize && font.Style == FStyle && ratio == FRatio && font.Name == FName;
+  }
   // Tells entries apart over the life of the cache (an address may be reused).
   std::uint64_t Serial() const noexcept { return FSerial; }
-  bool Matches(const vcl::TFont& font) const {
-    return font.Size == FSize && font.Style == FStyle && font.Name == FName;
-  }
-
   const QFont& Font() const noexcept { return FFont; }
   int Ascent() const noexcept { return FAscent; }
   int Height() const noexcept { return FHeight; }
 
-  // The entry of a text, made on first use; measured (advance known) when asked.
-  TextEntry& Text(const vcl::String& text, bool measured);
-  // The text's layout, prepared on first use; only for entries that can keep one.
-  const QStaticText& Layout(TextEntry& entry);
+  // The entry of a text, made on first use and measured when asked; nullptr
+  // when the font holds as many texts as it may and none could be dropped:
+  // such a text is drawn without being kept (DrawUncached).
+  TextEntry* Text(const vcl::String& text, bool measured);
+  // The advance of a text that is not kept.
+  int Advance(const vcl::String& text) const;
+
+  // Draws the text with the top-left of its cell at the device point `at`
+  // with the painter's pen and font already set. The painter's transform is
+  // replaced (device pixels, scaled by the ratio, moved to `at`).
+  void Draw(QPainter& painter, QPoint at, TextEntry& entry);
+  void DrawUncached(QPainter& painter, QPoint at, const vcl::String& text);
+
+  // The ready pixels of the entry in ink on background, made on first use;
+  // nullptr when the cache may not hold more pixel bytes.
+  const TextBlock* Block(TextEntry& entry, QRgb ink, QRgb background);
 
  private:
+  void Place(QPainter& painter, QPoint at) const;
+  // Drops the texts not drawn since the last sweep; false if none could go.
+  bool Sweep();
+
+  TextCache& FCache;
   std::uint64_t FSerial;
   vcl::String FName;
   vcl::Integer FSize;
   vcl::TFontStyles FStyle;
+  qreal FRatio;
   QFont FFont;
   QFontMetrics FMetrics;
   int FAscent;
   int FHeight;
   bool FDecorated;
   std::unordered_map<std::string, TextEntry> FTexts;
+  std::size_t FMissesSinceSweep = 0;
 };
 
-// The few fonts last used, most recent first.
+// The few fonts last used, most recent first, and the byte budget of all
+// their text blocks.
 class TextCache {
  public:
-  // The entry for font, made when it is new (raises vcl::Exception when no
-  // QGuiApplication exists). An entry is dropped when a fifth font is
+  // Bounds of what one device keeps: fonts, texts per font, and the bytes of
+  // ready text pixels over all fonts.
+  static constexpr std::size_t kFonts = 4;
+  static constexpr std::size_t kTextsPerFont = 4096;
+  static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
+
+  TextCache();
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // The entry for font at ratio, made when it is new (raises vcl::Exception
+  // when no QGuiApplication exists). An entry is dropped when a fifth font is
   // selected after it; its serial number is never given to another entry.
-  FontEntry& Select(const vcl::TFont& font);
+  FontEntry& Select(const vcl::TFont& font, qreal ratio);
+
+  std::size_t BlockBytes() const noexcept { return FBlockBytes; }
 
  private:
-  static constexpr std::size_t kFonts = 4;
+  friend class FontEntry;
+  // A white-filled image of at least the given device size, for making blocks.
+  QImage& Scratch(QSize size);
+
   std::vector<std::unique_ptr<FontEntry>> FFonts;
   std::uint64_t FNextSerial = 1;
+  std::size_t FBlockBytes = 0;
+  QImage FScratch;
 };
 
 }  // namespace vclqt::detail

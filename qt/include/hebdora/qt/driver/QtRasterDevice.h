@@ -27,13 +27,15 @@ int PixelSizeForPoints(vcl::Integer points);
 // is not part of a QFont; resolve it with ResolveColor.
 QFont ToQFont(const vcl::TFont& font);
 
-// A canvas surface on an owned QImage (Format_RGB32, 96 dpi).
+// A canvas surface on an owned QImage (Format_RGB32, 96 dpi at ratio 1).
 //
-// Drawing goes through one QPainter kept open on the image between
-// primitives; it is ended whenever the image is read (Image()), resized, or
-// used as the source of a copy, so callers always see finished pixels.
+// Plain fills are written into the image's rows; text, dashed outlines and
+// the inverting pen modes go through a QPainter kept open on the image between
+// primitives, ended whenever the image is read (Image()), resized, or used as
+// the source of a copy, so callers always see finished pixels.
 //
-// Pixel rules (no antialiasing for shapes; glyphs are rasterised by Qt):
+// Pixel rules, in the control's logical pixels (no antialiasing for shapes;
+// glyphs are rasterised by Qt):
 //  - Rectangle(x1, y1, x2, y2) covers x1..x2-1 x y1..y2-1: interior filled with
 //    the brush (unless bsClear), an outline in the pen (unless psClear) on the
 //    outermost pixels, Pen.Width pixels thick (at least 1) inside the area.
@@ -56,10 +58,22 @@ QFont ToQFont(const vcl::TFont& font);
 //  - Coordinates anywhere in the 32-bit range are safe; what lies outside the
 //    image is not drawn.
 //
+// At a device pixel ratio r other than 1 the image has round(r x size)
+// device pixels. A logical edge e lies at device pixel round(r x e), so fills
+// meet without gaps or overlaps, and a line or outline Width pixels thick is
+// max(1, round(r x Width)) device pixels thick everywhere: at 2 and 3 the
+// picture is the 1x one scaled exactly, at 1.5 every 1-pixel rule is 2 pixels.
+// Text is laid out in logical pixels and rasterised at device resolution, its
+// cell's top-left on the device pixel of its logical position. Copies between
+// surfaces of one ratio are exact; between ratios the block is scaled.
+//
 // Text needs a QGuiApplication; without one, TextOut and TextRect raise
-// vcl::Exception. The device remembers the fonts (a few) and texts (up to 4096
-// per font) it has drawn, with their layout, so repaints do not lay out the
-// same text again.
+// vcl::Exception. The device remembers the fonts it has drawn in (four, at
+// their ratio), the texts of each (up to 4096, with their layout, so repaints
+// do not lay out the same text again; texts not drawn since the font was last
+// full make room first) and, within 8 MiB, the ready pixels of opaque texts
+// (a TextOut with a solid brush, a TextRect's text over its fill), which a
+// repaint copies in.
 class QtRasterDevice : public vcl::TCanvasDevice {
  public:
   // Called with the area that changed after each drawing operation.
@@ -84,10 +98,21 @@ class QtRasterDevice : public vcl::TCanvasDevice {
   // allowed); the old contents are not kept. The new image is filled white.
   void SetSize(vcl::Integer width, vcl::Integer height) override;
 
-  // The image with all drawing finished.
+  // The image with all drawing finished: Width() x Height() logical pixels
+  // times the device pixel ratio (rounded), with that ratio set on it
+  // (QImage::devicePixelRatio) and its resolution 96 dpi times the ratio.
   const QImage& Image();
+  // The logical size, as set by SetSize.
   int Width() const noexcept;
   int Height() const noexcept;
+
+  // Device pixels per logical pixel (default 1). A new ratio gives a new
+  // white image of the same logical size, the old contents are not kept.
+  // Raises vcl::Exception for a ratio outside kMinRatio to kMaxRatio.
+  static constexpr qreal kMinRatio = 0.25;
+  static constexpr qreal kMaxRatio = 8;
+  qreal DevicePixelRatio() const noexcept;
+  void SetDevicePixelRatio(qreal ratio);
 
   // Fills the whole image with one colour.
   void Fill(const QColor& color);
