@@ -102,7 +102,8 @@ const OptionSpec kOptions[] = {
      "the sample users keep their colours",
      [](Options& o, const std::string& v) { o.appointments = v; }},
     {"--out", "FILE",
-     "the PNG to write (default: week.png); - writes it to standard\n"
+     "the picture to write (default: week.png): a PDF for a name ending\n"
+     "in .pdf, an SVG for .svg, else a PNG; - writes a PNG to standard\n"
      "output; a device or pipe is written as it is, a regular file is\n"
      "replaced only once the whole picture is written",
      [](Options& o, const std::string& v) {

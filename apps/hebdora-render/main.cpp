@@ -22,6 +22,7 @@
 #include "SampleWeek.h"
 #include "hebdora/Hebdora.h"
 #include "hebdora/control/DayScale.h"
+#include "hebdora/qt/WeekExport.h"
 #include "hebdora/qt/driver/QtImageHost.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "vcl50/SysUtils.h"
@@ -103,6 +104,17 @@ std::optional<QByteArray> EncodePng(const QImage& image, std::string& error) {
 
 // Qt's own diagnostics: notes about the environment of a headless run (such as
 // a missing runtime directory) are dropped, real warnings keep one line each.
+enum class Format { Png, Pdf, Svg };
+
+// The output format by the extension of --out, in any case; PNG for
+// everything else, standard output included.
+Format FormatOf(const std::string& out) {
+  const QString name = QString::fromStdString(out);
+  if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return Format::Pdf;
+  if (name.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return Format::Svg;
+  return Format::Png;
+}
+
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtDebugMsg || type == QtInfoMsg) return;
   if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
@@ -154,13 +166,30 @@ int Render(const Options& options, char* program) {
   WarnAboutTheDay(options);
 
   std::string error;
-  const auto png = EncodePng(host.Image(), error);
-  if (!png) {
+  std::optional<QByteArray> bytes;
+  switch (FormatOf(options.out)) {
+    case Format::Png:
+      bytes = EncodePng(host.Image(), error);
+      break;
+    case Format::Pdf:
+    case Format::Svg:
+      try {
+        const QString title = QStringLiteral("Hebdora week");
+        bytes = FormatOf(options.out) == Format::Pdf
+                    ? hebdora::WeekToPdf(week, QGuiApplication::palette(), title)
+                    : hebdora::WeekToSvg(week, QGuiApplication::palette(), title);
+      } catch (const std::exception& e) {
+        error = Printable(e.what(), kMessageLimit);
+      }
+      break;
+  }
+  if (!bytes) {
     std::cerr << kProgram << ": cannot encode the picture: " << error << '\n';
     return 1;
   }
   if (const auto failed = hebdora::render::WriteOutput(
-          options.out, std::string_view(png->constData(), static_cast<std::size_t>(png->size())))) {
+          options.out,
+          std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))) {
     std::cerr << kProgram << ": cannot write " << Quote(options.out) << ": "
               << Printable(*failed, kMessageLimit) << '\n';
     return 1;

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QtGlobal>
-
 #include <exception>
 #include <utility>
 
@@ -87,7 +86,9 @@ const THebdora& THebdoraWidget::control() const noexcept { return *FCalendar; }
 
 QSize THebdoraWidget::sizeHint() const { return {700, 400}; }
 
-QColor THebdoraWidget::apptColor() const { return vclqt::ResolveColor(FCalendar->ApptColor(), palette()); }
+QColor THebdoraWidget::apptColor() const {
+  return vclqt::ResolveColor(FCalendar->ApptColor(), palette());
+}
 
 void THebdoraWidget::setApptColor(const QColor& color) {
   if (!color.isValid()) {

@@ -1,0 +1,232 @@
+// The week as PDF and SVG: the texts read back (SVG text elements, the PDF
+// through pdftotext), the rectangles stand where the PNG of the raster driver
+// has them, and exporting leaves the control as it was.
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hebdora/qt/WeekExport.h"
+#include "hebdora/qt/driver/QtImageHost.h"
+#include "hebdora/qt/driver/QtRasterDevice.h"
+#include "vcl50/SysUtils.h"
+
+namespace {
+
+struct Appointment {
+  int day;
+  const char* start;
+  const char* end;
+  const char* text;
+  const char* user;
+};
+
+// Overlapping boxes, one above the day, one past its end, a very short one
+// and one of a user without a colour.
+const Appointment kWeek[] = {
+    {0, "10:00", "11:30", "Brunch", "ann"},    {1, "9:00", "10:30", "Review", "ann"},
+    {1, "10:00", "12:00", "Budget", "bob"},    {2, "7:30", "9:00", "Early run", "carla"},
+    {3, "14:00", "16:30", "Workshop", "dave"}, {4, "15:00", "18:00", "Release", "bob"},
+    {5, "9:00", "9:10", "Standup", "carla"},   {6, "10:00", "12:00", "Market", "carla"},
+};
+
+QRgb Rgb(vcl::TColor c) { return vclqt::ResolveColor(c).rgb(); }
+
+class WeekExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>());
+    week = std::make_unique<hebdora::THebdora>(nullptr);
+    week->SetBounds(0, 0, 700, 400);
+    week->SetWeekDate(vcl::EncodeDate(2026, 12, 23));
+    week->SetUserColor("ann", 0x90EE90);
+    week->SetUserColor("bob", 0x7AA0FF);
+    week->SetUserColor("carla", 0xDDA0DD);
+    for (const Appointment& a : kWeek) week->SetTime(a.day, a.start, a.end, a.text, a.user, "");
+    host.Bind(*week);
+    week->PaintControl();
+    png = host.Image().copy();
+  }
+  void TearDown() override {
+    week.reset();
+    vcl::SetGraphicsDriver(previous);
+  }
+
+  // Each drawn box as the raster paint left it: (x + 5, iTop) to
+  // (x + c - 5, iBottom), cut to the picture.
+  std::vector<QRect> Boxes() const {
+    std::vector<QRect> boxes;
+    for (const auto& entry : week->Times()->Entries()) {
+      const auto* r = dynamic_cast<const hebdora::TApptTimes*>(entry.Object.get());
+      const int x = vcl::StrToInt(entry.Text) * 100;
+      boxes.push_back(
+          QRect(QPoint(x + 5, r->iTop), QPoint(x + 94, r->iBottom - 1)).intersected(png.rect()));
+    }
+    return boxes;
+  }
+
+  std::shared_ptr<vcl::TGraphicsDriver> previous;
+  vclqt::QtImageHost host;
+  std::unique_ptr<hebdora::THebdora> week;
+  QImage png;
+};
+
+struct SvgContent {
+  std::vector<QString> texts;
+  std::vector<std::pair<QRectF, QString>> rects;  // with their group's fill
+};
+
+void Collect(const QDomElement& e, const QString& fill, SvgContent& out) {
+  for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+    const QString f = c.hasAttribute("fill") ? c.attribute("fill") : fill;
+    if (c.tagName() == QLatin1String("text")) out.texts.push_back(c.text());
+    if (c.tagName() == QLatin1String("rect")) {
+      out.rects.emplace_back(
+          QRectF(c.attribute("x").toDouble(), c.attribute("y").toDouble(),
+                 c.attribute("width").toDouble(), c.attribute("height").toDouble()),
+          f);
+    }
+    Collect(c, f, out);
+  }
+}
+
+bool Contains(const std::vector<QString>& texts, const QString& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(WeekExport, SvgKeepsTheTextsAndPutsTheBoxesWhereThePngHasThem) {
+  const QByteArray svg = hebdora::WeekToSvg(*week, QPalette(), QStringLiteral("week"));
+  QDomDocument document;
+  ASSERT_TRUE(document.setContent(svg));
+  SvgContent content;
+  Collect(document.documentElement(), QString(), content);
+
+  for (const char* text : {"Sun   12/20/2026", "Wed   12/23/2026", "Sat   12/26/2026", "8:00",
+                           "4:00", "Review", "Budget", "10:00-12:00", "Workshop", "Market"}) {
+    EXPECT_TRUE(Contains(content.texts, QString::fromUtf8(text))) << text;
+  }
+  for (const QRect& box : Boxes()) {
+    const QColor colour = QColor::fromRgb(png.pixel(box.topLeft()));
+    bool found = false;
+    for (const auto& [rect, fill] : content.rects) {
+      found = found || (rect == QRectF(box) && QColor(fill) == colour);
+    }
+    EXPECT_TRUE(found) << "no " << colour.name().toStdString() << " rect at (" << box.x() << ", "
+                       << box.y() << ") " << box.width() << " x " << box.height();
+  }
+  // Shapes are cut to the picture; the box that starts above the day too.
+  for (const auto& r : content.rects) {
+    EXPECT_TRUE(QRectF(0, 0, 700, 400).contains(r.first)) << r.first.x() << ", " << r.first.y();
+  }
+}
+
+// Runs a poppler tool; an empty result when it cannot run.
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0) {
+    return std::nullopt;
+  }
+  return process.readAllStandardOutput();
+}
+
+TEST_F(WeekExport, PdfTextReadsBackAndItsPixelsStandWhereThePngsDo) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString pdf = dir.filePath("week.pdf");
+  {
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(hebdora::WeekToPdf(*week, QPalette(), QStringLiteral("week")));
+  }
+  const auto text = RunTool("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(text) << "pdftotext (poppler-utils) did not run";
+  for (const char* word : {"12/20/2026", "12/26/2026", "Review", "Budget", "Workshop", "Release",
+                           "9:00-10:30", "Market"}) {
+    EXPECT_TRUE(QString::fromUtf8(*text).contains(QString::fromUtf8(word))) << word;
+  }
+
+  // At 96 dpi without smoothing the page has the PNG's size and, away from
+  // the glyphs, its pixels.
+  ASSERT_TRUE(RunTool("pdftoppm", {"-r", "96", "-aa", "no", "-aaVector", "no", "-png",
+                                   "-singlefile", pdf, dir.filePath("page")}));
+  const QImage page = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(page.size(), png.size());
+  for (const QRect& box : Boxes()) {
+    for (const QPoint p :
+         {box.topLeft(), box.bottomRight(), QPoint(box.left(), box.bottom()),
+          QPoint(box.right() + 1, box.bottom()), QPoint(box.right() + 2, box.bottom() + 2)}) {
+      if (!png.rect().contains(p)) continue;
+      EXPECT_EQ(page.pixel(p) | 0xFF000000u, png.pixel(p) | 0xFF000000u) << p.x() << ", " << p.y();
+    }
+  }
+  for (int x : {0, 99, 100, 350, 699}) {
+    EXPECT_EQ(page.pixel(x, 14) | 0xFF000000u, Rgb(vcl::clBlack)) << "the rule at x " << x;
+    EXPECT_EQ(page.pixel(x, 399) | 0xFF000000u, png.pixel(x, 399) | 0xFF000000u) << x;
+  }
+  EXPECT_EQ(page.pixel(50, 200) | 0xFF000000u, png.pixel(50, 200) | 0xFF000000u);
+}
+
+// The export paints a copy: the control keeps its extents, its dates and its
+// events untouched, and a later paint of its own gives the same picture.
+TEST_F(WeekExport, LeavesTheControlAsItWas) {
+  int paints = 0;
+  week->SetOnPaint([&](vcl::TObject*) { ++paints; });
+  const std::vector<QRect> before = Boxes();
+  const auto days = week->PaintedDays();
+  hebdora::WeekToSvg(*week, QPalette(), QString());
+  hebdora::WeekToPdf(*week, QPalette(), QString());
+  EXPECT_EQ(paints, 0);
+  EXPECT_EQ(Boxes(), before);
+  EXPECT_EQ(week->PaintedDays(), days);
+  EXPECT_EQ(week->Times()->Count(), static_cast<int>(std::size(kWeek)));
+  week->PaintControl();
+  EXPECT_TRUE(host.Image() == png);
+}
+
+// RenderWeek fits the picture into any target, keeping its proportions.
+TEST_F(WeekExport, FitsTheTargetByOneScaleCentredAtTheTop) {
+  QImage image(460, 220, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  {
+    QPainter painter(&image);
+    hebdora::RenderWeek(*week, painter, QRectF(5, 10, 450, 200), QPalette());
+  }
+  // The height allows half the size, the width more: 350 x 200 from (55, 10).
+  const QRgb red = qRgb(255, 0, 0);
+  EXPECT_EQ(image.pixel(54, 100), red);
+  EXPECT_EQ(image.pixel(405, 100), red);
+  EXPECT_EQ(image.pixel(100, 9), red);
+  EXPECT_EQ(image.pixel(100, 210), red);
+  EXPECT_NE(image.pixel(55, 10), red);
+  EXPECT_NE(image.pixel(404, 209), red);
+  for (const QRect& box : Boxes()) {
+    const QPoint inside = box.center() / 2;
+    EXPECT_EQ(image.pixel(inside + QPoint(55, 10)), png.pixel(inside * 2))
+        << inside.x() << ", " << inside.y();
+  }
+}
+
+TEST_F(WeekExport, RefusesWhatItCannotDraw) {
+  QImage image(100, 100, QImage::Format_RGB32);
+  QPainter painter(&image);
+  week->SetDayStart("8:7x");
+  EXPECT_THROW(hebdora::RenderWeek(*week, painter, QRectF(0, 0, 100, 100), QPalette()),
+               vcl::EConvertError);
+  week->SetDayStart("8:00");
+  week->SetBounds(0, 0, 0, 400);
+  EXPECT_THROW(hebdora::RenderWeek(*week, painter, QRectF(0, 0, 100, 100), QPalette()),
+               vcl::Exception);
+  EXPECT_TRUE(painter.isActive());
+}
+
+}  // namespace
