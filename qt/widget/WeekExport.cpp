@@ -76,19 +76,21 @@ void RenderWeek(THebdora& control, QPainter& painter, const QRectF& target,
   std::unique_ptr<THebdora> copy = CopyOf(control, palette);
   const qreal scale = std::min(target.width() / width, target.height() / height);
   painter.save();
+  // Restores the painter and unbinds the copy from the host, which goes
+  // first, however the paint ends.
+  struct Restore {
+    QPainter& painter;
+    ~Restore() { painter.restore(); }
+  } restore{painter};
   painter.translate(target.left() + (target.width() - scale * width) / 2, target.top());
   painter.scale(scale, scale);
-  try {
-    PainterHost host(painter, width, height, palette);
-    copy->Bind(&host);
-    copy->PaintControl();
-    copy->Bind(nullptr);
-  } catch (...) {
-    copy->Bind(nullptr);
-    painter.restore();
-    throw;
-  }
-  painter.restore();
+  PainterHost host(painter, width, height, palette);
+  copy->Bind(&host);
+  struct Unbind {
+    THebdora& control;
+    ~Unbind() { control.Bind(nullptr); }
+  } unbind{*copy};
+  copy->PaintControl();
 }
 
 QByteArray WeekToPdf(THebdora& control, const QPalette& palette, const QString& title) {
