@@ -31,13 +31,13 @@ using vcl::TObject;
 // checked cast to TApptTimes and skips the entry when there is none.
 class TApptTimes : public TObject {
  public:
-  String sStart;      // start time text on the 24-hour clock, such as 9:00
-  String sEnd;        // end time text
-  String sText;       // the text shown in the box under the time range
-  String sUser;       // whose appointment; selects the colour, matched by ShowUser
-  Integer iTop = 0;   // top of the box as last drawn, in the control's pixels
+  String sStart;        // start time text on the 24-hour clock, such as 9:00
+  String sEnd;          // end time text
+  String sText;         // the text shown in the box under the time range
+  String sUser;         // whose appointment; selects the colour, matched by ShowUser
+  Integer iTop = 0;     // top of the box as last drawn, in the control's pixels
   Integer iBottom = 0;  // first row below the box as last drawn
-  String sMisc;       // the host's own text, handed to OnOverAppt
+  String sMisc;         // the host's own text, handed to OnOverAppt
 };
 
 // The colour of one user.
@@ -76,17 +76,18 @@ class THebdora : public vcl::TPaintBox {
   // Adds a user colour; the first entry of a name (ignoring case) wins. No paint.
   void SetUserColor(const String& sUser, TColor Color);
   // The date and time, on the quarter-hour grid, at vertical position Y of the
-  // day under the pointer's last move (DayDate; X takes no part). The scale
-  // starts at row 16 on the hour of DayStart. Raises vcl::EConvertError when
-  // DayEnd or DayStart is not a time (DayEnd is read first) or when the hour
-  // comes out beyond 0..23, vcl::EZeroDivide or vcl::EInvalidOp when Height is 0.
+  // day under the pointer's last move: the date of DayDate, before 1899-12-30
+  // too, at the time found (X takes no part). The scale starts at row 16 on
+  // the hour of DayStart. Raises vcl::EConvertError when DayEnd or DayStart is
+  // not a time (DayEnd is read first) or when the hour comes out beyond 0..23,
+  // vcl::EZeroDivide or vcl::EInvalidOp when Height is 0.
   TDateTime MousetoDateTime(Integer X, Integer Y);
 
   // ---- Published properties -------------------------------------------------
   TColor ApptColor() const noexcept { return FApptColor; }
   void SetApptColor(TColor Value);  // a different value asks for a deferred repaint
   bool ShowAllUsers() const noexcept { return FShowAllUsers; }
-  void SetShowAll(bool Value);      // stores, then paints, on every call
+  void SetShowAll(bool Value);  // stores, then paints, on every call
   const String& ShowUser() const noexcept { return FShowUser; }
   void SetUser(const String& Value);  // stores, then paints, on every call
   // The control's own list, not a copy.
@@ -98,8 +99,9 @@ class THebdora : public vcl::TPaintBox {
   // them alive, and each is released once its last holder lets go. Entries
   // without a TApptTimes record are taken over unchanged (see TApptTimes).
   void SetTimes(const vcl::TStringList* Value);
-  // The shown part of each day, time texts such as "8:00". Stored unchecked
-  // and without a paint; a text that is not a time makes the next paint raise.
+  // The shown part of each day, time texts such as "8:00". Only the time of
+  // day counts: a date in the text is ignored. Stored unchecked and without a
+  // paint; a text that is not a time makes the next paint raise.
   const String& DayStart() const noexcept { return FDayStart; }
   void SetDayStart(const String& Value) { FDayStart = Value; }
   const String& DayEnd() const noexcept { return FDayEnd; }

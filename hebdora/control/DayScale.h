@@ -12,10 +12,14 @@ using vcl::Extended;
 using vcl::Integer;
 using vcl::TDateTime;
 
-// The time of day of a time text: Frac(StrToDateTime(text)) as a double.
-// Raises EConvertError for a text that cannot be read.
+// The time of day of a time text, (H*60 + M)/1440 with seconds and
+// milliseconds as the layer reads them, rounded once to a double. A date in
+// the text is ignored: "3/1/2000 8:00" and "12/29/1899 8:00" give exactly what
+// "8:00" gives, where the fraction of the whole date-time would be off by the
+// rounding of the date (or negative before 1899-12-30). Raises EConvertError
+// for a text that cannot be read.
 inline TDateTime TimeOfDay(const vcl::String& text) {
-  return static_cast<TDateTime>(vcl::Frac(vcl::StrToDateTime(text)));
+  return vcl::TimeOf(vcl::StrToDateTime(text));
 }
 
 // The hour (0-23) of a time of day.

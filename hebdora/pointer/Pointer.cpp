@@ -140,9 +140,9 @@ TDateTime THebdora::MousetoDateTime(Integer X, Integer Y) {
 
   // An hour outside 0..23 (24:0, -1:0) is not a valid time: EConvertError.
   const String text = vcl::IntToStr(hour) + ":" + vcl::IntToStr(minute);
-  const vcl::Extended t = vcl::Frac(vcl::StrToDateTime(text));
-  const vcl::Extended date = static_cast<vcl::Extended>(vcl::Trunc(FDayDate));
-  return static_cast<TDateTime>(date + t);
+  // The time on the date of DayDate; before 1899-12-30 a date stores its time
+  // of day negatively, which ComposeDateTime takes care of.
+  return vcl::ComposeDateTime(FDayDate, scale::TimeOfDay(text));
 }
 
 }  // namespace hebdora

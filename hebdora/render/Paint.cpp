@@ -27,12 +27,16 @@ constexpr Integer kLabelX = 3;       // hour label offset within its column
 constexpr Integer kBoxFontSize = 7;  // points, for the texts inside boxes
 constexpr const char* kHeadingGap = "   ";
 
-// The date shown in column i of the week that contains weekDate. The date part
-// is taken by truncation first: for a negative TDateTime the fraction runs
-// backwards, so adding days to the raw value could land on the wrong date.
+// The date shown in column i of the week that contains weekDate, built from
+// the date part of weekDate. Adding the day shift to the raw value instead
+// would go wrong between 0 and 1 (30 Dec 1899 with a time of day): there the
+// shifted values of the columns before it lie in (-1, 0) and truncate to day
+// 0 as well, so 30 Dec would show twice. DayOfWeek is asked first: it refuses
+// every value outside the years 1 to 9999 with EConvertError, before Trunc
+// could meet a value it cannot take.
 TDateTime ColumnDate(TDateTime weekDate, Integer column) {
-  const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(weekDate));
   const Integer shift = column - (static_cast<Integer>(vcl::DayOfWeek(weekDate)) - 1);
+  const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(weekDate));
   return static_cast<TDateTime>(static_cast<vcl::Extended>(date) + shift);
 }
 

@@ -1,6 +1,7 @@
 #include "vcl50/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -32,6 +33,8 @@ String Quoted(const String& text) { return "'" + text + "'"; }
 
 Integer StrToInt(const String& text) {
   std::string_view s = text;
+  // Leading blanks are skipped, as StrToDateTime skips them; trailing ones are not.
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
@@ -70,8 +73,8 @@ enum class Field { Literal, Day, Month, Year };
 
 struct FormatToken {
   Field field = Field::Literal;
-  int width = 0;        // digits written: 1 (d, m), 2 (dd, mm) or 4 (yyyy)
-  bool fixed = false;   // followed directly by another field: read exactly `width` digits
+  int width = 0;       // digits written: 1 (d, m), 2 (dd, mm) or 4 (yyyy)
+  bool fixed = false;  // followed directly by another field: read exactly `width` digits
   String literal;
 };
 
@@ -131,13 +134,26 @@ year_month_day SerialToDate(Int64 serial) {
   return year_month_day{kEpoch + days{static_cast<int>(serial)}};
 }
 
+// The shortest text that reads back as value, without an exponent below
+// 10^15: "2958466", "-693594.5", "1e+300", "inf", "nan".
+String NumberText(double value) {
+  char buffer[64];
+  const auto format =
+      std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
+  return String(buffer, result.ptr);
+}
+
 // The whole-day serial of value, checked to lie within the years 1 to 9999.
+// The check is made on the value itself, before any truncation, so values
+// that no integer holds (beyond +-2^63, infinities, NaN) fail the same way.
 Int64 DateSerial(TDateTime value) {
-  const Int64 serial = Trunc(value);  // EInvalidOp for NaN and infinities
-  if (serial < kFirstSerial || serial > kLastSerial) {
-    throw EConvertError("Date value " + IntToStr(serial) + " lies outside the years 1 to 9999");
+  const bool inCalendar = value > static_cast<double>(kFirstSerial - 1) &&
+                          value < static_cast<double>(kLastSerial + 1);  // NaN fails both
+  if (!inCalendar) {
+    throw EConvertError("Date value " + NumberText(value) + " lies outside the years 1 to 9999");
   }
-  return serial;
+  return Trunc(value);
 }
 
 std::optional<Int64> DateToSerial(int y, unsigned m, unsigned d) {
@@ -243,7 +259,7 @@ double TimeFraction(Int64 msecs) {
 }
 
 // A date before the epoch stores its time of day as a negative fraction.
-TDateTime CombineDateTime(Int64 serial, double time) {
+TDateTime CombineDateTime(Int64 serial, Extended time) {
   const Extended date = static_cast<Extended>(serial);
   return static_cast<double>(serial >= 0 ? date + time : date - time);
 }
@@ -265,10 +281,18 @@ String DateToStr(TDateTime value) {
   String out;
   for (const FormatToken& t : CurrentDateFormat().tokens) {
     switch (t.field) {
-      case Field::Literal: out += t.literal; break;
-      case Field::Day: AppendNumber(out, static_cast<int>(unsigned{ymd.day()}), t.width); break;
-      case Field::Month: AppendNumber(out, static_cast<int>(unsigned{ymd.month()}), t.width); break;
-      case Field::Year: AppendNumber(out, int{ymd.year()}, t.width); break;
+      case Field::Literal:
+        out += t.literal;
+        break;
+      case Field::Day:
+        AppendNumber(out, static_cast<int>(unsigned{ymd.day()}), t.width);
+        break;
+      case Field::Month:
+        AppendNumber(out, static_cast<int>(unsigned{ymd.month()}), t.width);
+        break;
+      case Field::Year:
+        AppendNumber(out, int{ymd.year()}, t.width);
+        break;
     }
   }
   return out;
@@ -294,8 +318,9 @@ TDateTime StrToDateTime(const String& text) {
     const std::string_view rest = s.substr(date->consumed);
     // The blanks in front of the time may already have gone to a format that
     // ends in a blank.
-    const bool separated = !rest.empty() && (IsBlank(rest.front()) ||
-                                             (date->consumed > 0 && IsBlank(s[date->consumed - 1])));
+    const bool separated =
+        !rest.empty() &&
+        (IsBlank(rest.front()) || (date->consumed > 0 && IsBlank(s[date->consumed - 1])));
     if (serial) {
       if (rest.empty()) return static_cast<TDateTime>(*serial);
       if (separated) {
@@ -311,7 +336,7 @@ TDateTime StrToDateTime(const String& text) {
 }
 
 Word DayOfWeek(TDateTime value) {
-  const Int64 serial = Trunc(value);
+  const Int64 serial = DateSerial(value);
   // Day 0 (1899-12-30) is a Saturday; the remainder is taken before any addition.
   Int64 r = serial % 7;
   if (r < 0) r += 7;
@@ -328,6 +353,16 @@ void DecodeTime(TDateTime value, Word& hour, Word& min, Word& sec, Word& msec) {
   min = static_cast<Word>(ms / 60000 % 60);
   sec = static_cast<Word>(ms / 1000 % 60);
   msec = static_cast<Word>(ms % 1000);
+}
+
+TDateTime TimeOf(TDateTime value) {
+  Word hour = 0, min = 0, sec = 0, msec = 0;
+  DecodeTime(value, hour, min, sec, msec);
+  return EncodeTime(hour, min, sec, msec);
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+  return CombineDateTime(Trunc(date), static_cast<Extended>(time));
 }
 
 TDateTime EncodeDate(Word year, Word month, Word day) {
@@ -355,11 +390,12 @@ TDateTime Now() {
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) throw Exception("The local time is not available");
   const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  const auto serial =
-      DateToSerial(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
+  const auto serial = DateToSerial(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                   static_cast<unsigned>(local.tm_mday));
   if (!serial) throw Exception("The local date lies outside the years 1 to 9999");
   const Int64 msecs = Int64{local.tm_hour} * 3600000 + Int64{local.tm_min} * 60000 +
-                      Int64{local.tm_sec > 59 ? 59 : local.tm_sec} * 1000 + (ms < 0 ? ms + 1000 : ms);
+                      Int64{local.tm_sec > 59 ? 59 : local.tm_sec} * 1000 +
+                      (ms < 0 ? ms + 1000 : ms);
   return CombineDateTime(*serial, TimeFraction(msecs));
 }
 
@@ -392,7 +428,8 @@ namespace {
 unsigned char FoldedByte(const String& s, std::size_t i) noexcept {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 0x20);
-  if (b >= 0x80 && b <= 0x9E && b != 0x97 && i > 0 && static_cast<unsigned char>(s[i - 1]) == 0xC3) {
+  if (b >= 0x80 && b <= 0x9E && b != 0x97 && i > 0 &&
+      static_cast<unsigned char>(s[i - 1]) == 0xC3) {
     return static_cast<unsigned char>(b + 0x20);
   }
   return b;

@@ -11,6 +11,8 @@ namespace hebdora::pointertest {
 namespace {
 
 const vcl::TDateTime kTuesday = vcl::EncodeDate(2000, 1, 4);
+// A Wednesday before 1899-12-30: a negative TDateTime.
+const vcl::TDateTime kJune1850 = vcl::EncodeDate(1850, 6, 12);
 constexpr Integer kMaxInt = std::numeric_limits<Integer>::max();
 constexpr Integer kMinInt = std::numeric_limits<Integer>::min();
 
@@ -77,33 +79,41 @@ TEST(MousetoDateTime, RowsOfTheScale) {
       {"8:00", "17:00", 0, 250, 100, 0, 0, Fails::ZeroDivide},
       {"8:00", "17:00", 0, 250, 0, 0, 0, Fails::ZeroDivide},
       {"8:00", "17:00", 0, 250, 16, 0, 0, Fails::InvalidOp},  // 0 / 0
+      // A date in DayStart or DayEnd is ignored, on either side of 1899-12-30.
+      {"3/1/2000 8:00", "3/1/2000 17:00", 400, 250, 16, 8, 0},
+      {"3/1/2000 8:00", "3/1/2000 17:00", 400, 250, 100, 10, 0},
+      {"3/1/2000 8:00", "17:00", 400, 250, 399, 16, 30},
+      {"12/29/1899 8:00", "12/29/1899 17:00", 400, 250, 16, 8, 0},
+      {"12/29/1899 8:00", "12/29/1899 17:00", 400, 250, 300, 14, 30},
+      {"12/29/1899 8:00", "6/12/1850 17:00", 400, 250, 399, 16, 30},
   };
 
-  THebdora control(nullptr);
-  control.SetBounds(0, 0, 700, 400);
-  PointAtDate(control, kTuesday);
-  for (const Row& r : rows) {
-    SCOPED_TRACE(Describe(r));
-    control.SetDayStart(r.start);
-    control.SetDayEnd(r.end);
-    control.SetBounds(0, 0, 700, r.height);
-    ASSERT_EQ(control.Height(), r.height);
-    switch (r.fails) {
-      case Fails::No:
-        EXPECT_EQ(control.MousetoDateTime(r.x, r.y), AtTime(kTuesday, r.hour, r.minute));
-        break;
-      case Fails::Convert:
-        EXPECT_THROW(control.MousetoDateTime(r.x, r.y), vcl::EConvertError);
-        break;
-      case Fails::ZeroDivide:
-        EXPECT_THROW(control.MousetoDateTime(r.x, r.y), vcl::EZeroDivide);
-        break;
-      case Fails::InvalidOp:
-        EXPECT_THROW(control.MousetoDateTime(r.x, r.y), vcl::EInvalidOp);
-        break;
+  for (const vcl::TDateTime date : {kTuesday, kJune1850})
+    for (const Row& r : rows) {
+      THebdora control(nullptr);
+      control.SetBounds(0, 0, 700, 400);
+      PointAtDate(control, date);
+      SCOPED_TRACE(::testing::Message() << Describe(r) << " on " << vcl::DateToStr(date));
+      control.SetDayStart(r.start);
+      control.SetDayEnd(r.end);
+      control.SetBounds(0, 0, 700, r.height);
+      ASSERT_EQ(control.Height(), r.height);
+      switch (r.fails) {
+        case Fails::No:
+          EXPECT_EQ(control.MousetoDateTime(r.x, r.y), AtTime(date, r.hour, r.minute));
+          break;
+        case Fails::Convert:
+          EXPECT_THROW(control.MousetoDateTime(r.x, r.y), vcl::EConvertError);
+          break;
+        case Fails::ZeroDivide:
+          EXPECT_THROW(control.MousetoDateTime(r.x, r.y), vcl::EZeroDivide);
+          break;
+        case Fails::InvalidOp:
+          EXPECT_THROW(control.MousetoDateTime(r.x, r.y), vcl::EInvalidOp);
+          break;
+      }
+      EXPECT_EQ(control.DayDate(), date);
     }
-    EXPECT_EQ(control.DayDate(), kTuesday);
-  }
 }
 
 TEST(MousetoDateTime, EveryRowGivesAQuarterHourThatNeverRunsBackwards) {
@@ -135,9 +145,31 @@ TEST(MousetoDateTime, DatePartIsThatOfDayDate) {
     PointAtDate(control, date);
     const vcl::TDateTime result = control.MousetoDateTime(0, 216);
     EXPECT_EQ(result, AtTime(date, 12, 30)) << date;
-    if (date < 0) {
-      EXPECT_GT(result, date) << "the time is added, not subtracted";
-    }
+    EXPECT_EQ(vcl::DateToStr(result), vcl::DateToStr(date)) << date;
+    EXPECT_EQ(vcl::TimeOf(result), AtTime(0.0, 12, 30)) << date;
+  }
+}
+
+// On the week of 12 June 1850 (negative TDateTime values) every row lands on
+// the date under the pointer at the time of the scale, read back as the
+// platform reads such a date and time, with the times running forward.
+TEST(MousetoDateTime, BeforeTheEpochTheResultStaysOnTheDayUnderThePointer) {
+  THebdora control(nullptr);
+  control.SetBounds(0, 0, 700, 400);
+  PointAtDate(control, kJune1850);
+  EXPECT_EQ(control.MousetoDateTime(250, 16), vcl::StrToDateTime("6/12/1850 8:00"));
+  EXPECT_EQ(control.MousetoDateTime(250, 100), vcl::StrToDateTime("6/12/1850 10:00"));
+  EXPECT_EQ(control.MousetoDateTime(250, 399), vcl::StrToDateTime("6/12/1850 16:30"));
+
+  int previous = 0;
+  for (Integer y = -383; y <= 720; ++y) {
+    const vcl::TDateTime result = control.MousetoDateTime(0, y);
+    ASSERT_EQ(vcl::DateToStr(result), "6/12/1850") << "y " << y;
+    vcl::Word h = 0, m = 0, s = 0, ms = 0;
+    vcl::DecodeTime(result, h, m, s, ms);
+    EXPECT_TRUE(m % 15 == 0 && s == 0 && ms == 0) << "y " << y << " gives " << h << ":" << m;
+    EXPECT_LE(previous, h * 60 + m) << "y " << y;
+    previous = h * 60 + m;
   }
 }
 

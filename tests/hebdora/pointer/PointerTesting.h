@@ -54,12 +54,14 @@ inline void PointAtDate(THebdora& control, vcl::TDateTime date) {
   ASSERT_EQ(control.DayDate(), static_cast<vcl::TDateTime>(vcl::Trunc(date)));
 }
 
-// Trunc(date) + the time of day h:m, summed in extended precision.
+// The time of day h:m on the date of `date`, summed in extended precision:
+// Trunc(date) + t, or Trunc(date) - t before 1899-12-30, where a date keeps
+// its time as a negative fraction (-1.25 is 29 Dec 1899, 6:00).
 inline vcl::TDateTime AtTime(vcl::TDateTime date, int h, int m) {
-  return static_cast<vcl::TDateTime>(
-      static_cast<vcl::Extended>(vcl::Trunc(date)) +
-      static_cast<vcl::Extended>(
-          vcl::EncodeTime(static_cast<vcl::Word>(h), static_cast<vcl::Word>(m), 0, 0)));
+  const auto day = static_cast<vcl::Extended>(vcl::Trunc(date));
+  const auto t = static_cast<vcl::Extended>(
+      vcl::EncodeTime(static_cast<vcl::Word>(h), static_cast<vcl::Word>(m), 0, 0));
+  return static_cast<vcl::TDateTime>(day < 0 ? day - t : day + t);
 }
 
 // Records the control's events, with the state each handler saw.

@@ -218,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
         WeekCase{"SaturdayLastMillisecond", EncodeDate(2000, 3, 4) + 0.9999999, kSunday},
         WeekCase{"NextSunday", EncodeDate(2000, 3, 5) + 0.25, EncodeDate(2000, 3, 5)},
         // -1.25 is Friday 29 Dec 1899, 6:00; -0.5 is Saturday 30 Dec 1899, 12:00.
-        WeekCase{"NegativeFriday", -1.25, -6.0}, WeekCase{"NegativeSaturday", -0.5, -6.0}),
+        WeekCase{"NegativeFriday", -1.25, -6.0}, WeekCase{"NegativeSaturday", -0.5, -6.0},
+        // Between 0 and 1 the raw value shifted back lies in (-1, 0) for the
+        // columns before Saturday and would truncate to 30 Dec as well.
+        WeekCase{"EpochSaturdayNoon", 0.5, -6.0}, WeekCase{"EpochSaturdayLate", 0.99, -6.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ScaleCase {
@@ -228,6 +231,10 @@ struct ScaleCase {
   std::size_t labelCount;
   std::vector<std::pair<const char*, Integer>> firstLabels;  // text and y, from the first on
 };
+
+const std::vector<std::pair<const char*, Integer>> kWorkedExampleLabels = {
+    {"8:00", 15},  {"9:00", 59},  {"10:00", 103}, {"11:00", 148}, {"12:00", 192},
+    {"1:00", 237}, {"2:00", 281}, {"3:00", 326},  {"4:00", 370},  {"5:00", 415}};
 
 class GridScaleTest : public PaintFixture, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -265,7 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"HalfPastEight", "8:30", "17:00", 10, {{"8:00", -8}, {"9:00", 38}}},
         ScaleCase{"MidnightToOneSpan59", "0:00", "1:00", 2, {{"0:00", 15}, {"1:00", 421}}},
         ScaleCase{"LeadingZeroTexts", "08:00", "09:00", 2, {{"8:00", 15}, {"9:00", 415}}},
-        ScaleCase{"EndBeforeStart", "17:00", "8:00", 0, {}}),
+        ScaleCase{"EndBeforeStart", "17:00", "8:00", 0, {}},
+        // A date in the text is ignored: the labels stand exactly where those
+        // of "8:00" to "17:00" do, after the epoch and before it.
+        ScaleCase{"DatedTexts", "3/1/2000 8:00", "3/1/2000 17:00", 10, kWorkedExampleLabels},
+        ScaleCase{"DatedBeforeTheEpoch", "12/29/1899 8:00", "6/12/1850 17:00", 10,
+                  kWorkedExampleLabels},
+        ScaleCase{"DatedStartPlainEnd", "3/1/2000 8:00", "17:00", 10, kWorkedExampleLabels}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -107,11 +107,29 @@ INSTANTIATE_TEST_SUITE_P(
                       c.SetUser("ann");
                     },
                     Raised::Nothing, 7},
+        // A blank before the hour reads as the platform reads it, in the
+        // time and in the hour field of the label alike.
+        FailureCase{"BlanksBeforeTheHours", Appt("2", " 9:00", "\t10:30"), Raised::Nothing, 7},
+        // Every WeekDate outside the years 1 to 9999 fails alike, as the
+        // date routines' conversion error, however far out it lies.
         FailureCase{"WeekDateNaN",
                     [](THebdora& c) { c.SetWeekDate(std::numeric_limits<double>::quiet_NaN()); },
-                    Raised::InvalidOp, 1},
+                    Raised::ConvertError, 1},
+        FailureCase{"WeekDateMinusInfinity",
+                    [](THebdora& c) { c.SetWeekDate(-std::numeric_limits<double>::infinity()); },
+                    Raised::ConvertError, 1},
+        FailureCase{"WeekDateBeyond2To63Days", [](THebdora& c) { c.SetWeekDate(1e300); },
+                    Raised::ConvertError, 1},
         FailureCase{"WeekDateBeyondYear9999", [](THebdora& c) { c.SetWeekDate(1e7); },
-                    Raised::ConvertError, 1}),
+                    Raised::ConvertError, 1},
+        // Monday 1 Jan 0001: its Sunday lies in the year 0.
+        FailureCase{"WeekBeginsBeforeYear1",
+                    [](THebdora& c) { c.SetWeekDate(vcl::EncodeDate(1, 1, 1)); },
+                    Raised::ConvertError, 1},
+        // Friday 31 Dec 9999: its Saturday lies in the year 10000.
+        FailureCase{"WeekEndsAfterYear9999",
+                    [](THebdora& c) { c.SetWeekDate(vcl::EncodeDate(9999, 12, 31)); },
+                    Raised::ConvertError, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PrecedenceCase {
@@ -142,8 +160,7 @@ TEST_P(PaintErrorPrecedenceTest, TheFirstTextReadRaises) {
 INSTANTIATE_TEST_SUITE_P(
     Precedence, PaintErrorPrecedenceTest,
     ::testing::Values(
-        PrecedenceCase{"DayStartBeforeDayEnd", Times("dawn", "dusk"),
-                       "'dawn' is not a valid time"},
+        PrecedenceCase{"DayStartBeforeDayEnd", Times("dawn", "dusk"), "'dawn' is not a valid time"},
         PrecedenceCase{"DayTimesBeforeEntries",
                        [](THebdora& c) {
                          Times("8:00", "dusk")(c);

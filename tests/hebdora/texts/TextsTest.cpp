@@ -40,12 +40,12 @@ const FieldCase kFieldCases[] = {
     {"x, y, z", ", ", 3, {"x", "y", "z"}},
     {"a:::b", "::", 2, {"a", ":b", ""}},
     {"::", "::", 2, {"", "", ""}},
-    {"aXb", "x", 1, {"aXb", "", ""}},          // matching is case-sensitive
-    {"ab", "abc", 1, {"ab", "", ""}},          // delimiter longer than the text
+    {"aXb", "x", 1, {"aXb", "", ""}},  // matching is case-sensitive
+    {"ab", "abc", 1, {"ab", "", ""}},  // delimiter longer than the text
     {"abab", "ab", 3, {"", "", ""}},
     {std::string("a\0b\0c", 5), std::string("\0", 1), 3, {"a", "b", "c"}},
     {std::string("x\0\0y", 4), std::string("\0\0", 2), 2, {"x", "y", ""}},
-    {"\xff\xfe:\x80", ":", 2, {"\xff\xfe", "\x80", ""}},  // not UTF-8: bytes as they are
+    {"\xff\xfe:\x80", ":", 2, {"\xff\xfe", "\x80", ""}},          // not UTF-8: bytes as they are
     {"\xc3\xa4|\xc3\xb6", "\xa4|", 2, {"\xc3", "\xc3\xb6", ""}},  // a cut inside a character
 };
 
@@ -53,7 +53,8 @@ TEST(FieldRoutines, ExampleTable) {
   for (const auto& t : kFieldCases) {
     SCOPED_TRACE(::testing::Message() << "text '" << t.text << "' delim '" << t.delim << "'");
     EXPECT_EQ(THebdora::GetValueCount(t.text, t.delim), t.count);
-    for (Integer n = 1; n <= 3; ++n) EXPECT_EQ(THebdora::GetValue(t.text, t.delim, n), t.fields[n - 1]) << n;
+    for (Integer n = 1; n <= 3; ++n)
+      EXPECT_EQ(THebdora::GetValue(t.text, t.delim, n), t.fields[n - 1]) << n;
     for (Integer n : {0, -1, INT_MIN, INT_MAX, t.count + 1})
       EXPECT_EQ(THebdora::GetValue(t.text, t.delim, n), "") << n;
   }
@@ -63,7 +64,8 @@ TEST(FieldRoutines, ManyFields) {
   String text;
   for (int i = 1; i <= 2000; ++i) text += (i > 1 ? "," : "") + std::to_string(i);
   EXPECT_EQ(THebdora::GetValueCount(text, ","), 2000);
-  for (Integer n : {1, 2, 999, 1999, 2000}) EXPECT_EQ(THebdora::GetValue(text, ",", n), std::to_string(n));
+  for (Integer n : {1, 2, 999, 1999, 2000})
+    EXPECT_EQ(THebdora::GetValue(text, ",", n), std::to_string(n));
   EXPECT_EQ(THebdora::GetValue(text, ",", 2001), "");
 
   const String delims(5000, ':');
@@ -77,19 +79,31 @@ TEST(ConvTime, ExampleTable) {
     const char* s;
     const char* result;
   } cases[] = {
-      {"8:00", "8:00"},   {"08:00", "8:00"},   {"12:00", "12:00"}, {"13:00", "1:00"},
-      {"23:00", "11:00"}, {"00:00", "0:00"},   {"24:00", "12:00"}, {"25:00", "13:00"},
-      {"9:5", "9:5"},     {"9:30:15", "9:30"}, {"9", "9:"},        {"17:", "5:"},
+      {"8:00", "8:00"},
+      {"08:00", "8:00"},
+      {"12:00", "12:00"},
+      {"13:00", "1:00"},
+      {"23:00", "11:00"},
+      {"00:00", "0:00"},
+      {"24:00", "12:00"},
+      {"25:00", "13:00"},
+      {"9:5", "9:5"},
+      {"9:30:15", "9:30"},
+      {"9", "9:"},
+      {"17:", "5:"},
       {"13:xy", "1:xy"},  // the minute text is never examined
       {"-13:00", "-13:00"},
       {"2147483647:00", "2147483635:00"},
       {"-2147483648:00", "-2147483648:00"},
+      // Blanks before the hour are skipped, as StrToDateTime skips them.
+      {" 9:00", "9:00"},
+      {"\t 13:30", "1:30"},
   };
   for (const auto& t : cases) EXPECT_EQ(THebdora::ConvTime(t.s), t.result) << t.s;
 }
 
 TEST(ConvTime, UnreadableHourRaisesTheConversionError) {
-  for (const char* s : {"", ":30", "ab:00", "2147483648:00", "9h:00", "1 3:00"})
+  for (const char* s : {"", ":30", "ab:00", "2147483648:00", "9h:00", "1 3:00", "9 :00", " :00"})
     EXPECT_THROW(THebdora::ConvTime(s), vcl::EConvertError) << "'" << s << "'";
 
   try {

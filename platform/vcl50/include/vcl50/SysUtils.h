@@ -17,23 +17,47 @@ class Exception : public std::exception {
   String FMessage;
 };
 
-class EConvertError : public Exception { using Exception::Exception; };
-class EListError : public Exception { using Exception::Exception; };
-class EIntError : public Exception { using Exception::Exception; };
-class EDivByZero : public EIntError { using EIntError::EIntError; };
-class EMathError : public Exception { using Exception::Exception; };
-class EZeroDivide : public EMathError { using EMathError::EMathError; };
-class EInvalidOp : public EMathError { using EMathError::EMathError; };
-class EOverflow : public EMathError { using EMathError::EMathError; };
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class EListError : public Exception {
+  using Exception::Exception;
+};
+class EIntError : public Exception {
+  using Exception::Exception;
+};
+class EDivByZero : public EIntError {
+  using EIntError::EIntError;
+};
+class EMathError : public Exception {
+  using Exception::Exception;
+};
+class EZeroDivide : public EMathError {
+  using EMathError::EMathError;
+};
+class EInvalidOp : public EMathError {
+  using EMathError::EMathError;
+};
+class EOverflow : public EMathError {
+  using EMathError::EMathError;
+};
 
 // ---- Integers ---------------------------------------------------------------
-// Optional sign and decimal digits (leading zeros allowed) within the 32-bit
-// range; anything else, the empty text included, raises EConvertError
-// "'<text>' is not a valid integer value".
+// Leading blanks (spaces and tabs, as StrToDateTime skips them), an optional
+// sign and decimal digits (leading zeros allowed) within the 32-bit range:
+// " 9" gives 9. Anything else, trailing blanks, a blank after the sign and the
+// empty text included, raises EConvertError "'<text>' is not a valid integer
+// value".
 Integer StrToInt(const String& text);
 String IntToStr(Int64 value);
 
 // ---- Dates and times --------------------------------------------------------
+// The calendar: DateToStr, DecodeDate and DayOfWeek work on the date of a
+// value, its integral part truncated toward zero, and accept exactly the dates
+// of the years 1 to 9999 (day serials -693593 to 2958465). Every other value,
+// a finite one beyond that range however large, an infinity or NaN, raises
+// EConvertError "Date value <value> lies outside the years 1 to 9999"; they
+// raise nothing else.
 // The short date format: tokens d, dd, m, mm, yyyy (letters in either case)
 // and literal separators. Default "m/d/yyyy". d and m write 1 or 2 digits, dd
 // and mm 2, yyyy 4 (zero-padded); reading accepts 1 or 2 digits for a day or
@@ -46,9 +70,7 @@ String IntToStr(Int64 value);
 const String& ShortDateFormat();
 void SetShortDateFormat(const String& format);
 
-// Date text of the date part of value (its integral part truncated toward zero).
-// Raises EConvertError for a date outside the years 1 to 9999 and EInvalidOp
-// for NaN or infinities.
+// Date text of the date part of value; EConvertError outside the calendar.
 String DateToStr(TDateTime value);
 // Reads a date in the short date format (blanks around allowed) and gives the
 // whole-day value; raises EConvertError "'<text>' is not a valid date".
@@ -63,11 +85,29 @@ TDateTime StrToDate(const String& text);
 // "'<text>' is not a valid date and time".
 TDateTime StrToDateTime(const String& text);
 
-// 1 = Sunday ... 7 = Saturday, of the date part of value.
+// 1 = Sunday ... 7 = Saturday, of the date part of value; EConvertError
+// outside the calendar.
 Word DayOfWeek(TDateTime value);
-// The time of day of value (the magnitude of its fraction), rounded to the millisecond.
+// The time of day of value (the magnitude of its fraction, since a date before
+// 1899-12-30 stores its time negatively), rounded to the millisecond; a value
+// that rounds to a whole day gives 0:00. Raises EInvalidOp for NaN, infinities
+// and values beyond +-2^63, as Trunc does.
 void DecodeTime(TDateTime value, Word& hour, Word& min, Word& sec, Word& msec);
+// The time of day of value as a fraction of a day: EncodeTime of the parts
+// DecodeTime gives. A date part is dropped whatever its sign, so a text read
+// with StrToDateTime gives the same time of day with or without a date, and a
+// time that StrToDateTime or EncodeTime gave without a date comes back
+// unchanged. Raises like DecodeTime.
+TDateTime TimeOf(TDateTime value);
+// The moment at time of day `time` (a fraction 0 <= time < 1, as TimeOf gives
+// it) on the date of `date` (its integral part truncated toward zero): the
+// date plus the time, or for a date before 1899-12-30 the date minus the
+// time, which is how such a date stores its time (-1.25 is 1899-12-29 6:00).
+// The sum is formed in extended precision. Raises EInvalidOp for a date
+// Trunc cannot take.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 TDateTime EncodeDate(Word year, Word month, Word day);  // EConvertError when invalid
+// The year, month and day of the date part of value; EConvertError outside the calendar.
 void DecodeDate(TDateTime value, Word& year, Word& month, Word& day);
 TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);  // EConvertError when invalid
 // The current local date and time.
