@@ -1,82 +1,116 @@
 // Field and clock texts: the delimited-field routines, the 24-hour to 12-hour
 // hour text, and the tables of hour texts and day names.
 //
-// Lengths and positions are byte counts. They are carried as 64-bit values so
-// that no arithmetic on them can overflow; texts too long for the layer's
-// 32-bit positions are searched and cut with the standard library instead.
+// The field routines walk the text once, from left to right: each search for
+// the delimiter starts behind the whole of the previous occurrence, in the
+// text itself, so the cost is linear in the length of the text whatever the
+// number of fields (cutting off the rest of the text after each field, as the
+// field definition reads, would copy it once per field). Lengths and positions
+// are byte counts, held in size_t so no arithmetic on them can overflow.
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "hebdora/Hebdora.h"
 #include "tarvek/Ustrings.h"
 
 namespace hebdora {
 
-std::array<String, 24> aTimes{
-    "00:00", "01:00", "02:00", "03:00", "04:00", "05:00", "06:00", "07:00",
-    "08:00", "09:00", "10:00", "11:00", "12:00", "13:00", "14:00", "15:00",
-    "16:00", "17:00", "18:00", "19:00", "20:00", "21:00", "22:00", "23:00"};
+std::array<String, 24> aTimes{"00:00", "01:00", "02:00", "03:00", "04:00", "05:00",
+                              "06:00", "07:00", "08:00", "09:00", "10:00", "11:00",
+                              "12:00", "13:00", "14:00", "15:00", "16:00", "17:00",
+                              "18:00", "19:00", "20:00", "21:00", "22:00", "23:00"};
 
 std::array<String, 7> sdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 namespace {
 
-using vcl::Int64;
+constexpr std::size_t kMaxInteger = std::numeric_limits<Integer>::max();
 
-constexpr Int64 kMaxInteger = std::numeric_limits<Integer>::max();
+// Finds the occurrences of one delimiter in one text, left to right and never
+// overlapping. A one-byte delimiter is searched with the library's byte
+// search; a longer one with a Knuth-Morris-Pratt scan, so that no text (such
+// as "aaaa...a" against "aaab") costs more than one pass over it.
+class Occurrences {
+ public:
+  Occurrences(std::string_view text, std::string_view delim) : FText(text), FDelim(delim) {
+    if (FDelim.size() < 2) return;
+    // FBorder[i]: length of the longest proper border of delim[0..i].
+    FBorder.assign(FDelim.size(), 0);
+    for (std::size_t i = 1, k = 0; i < FDelim.size(); ++i) {
+      while (k > 0 && FDelim[i] != FDelim[k]) k = FBorder[k - 1];
+      if (FDelim[i] == FDelim[k]) ++k;
+      FBorder[i] = k;
+    }
+  }
 
-Int64 Length(const String& s) noexcept { return static_cast<Int64>(s.size()); }
+  // Offset of the first occurrence that starts at or after `from`, or npos.
+  // An empty delimiter never occurs.
+  std::size_t From(std::size_t from) const {
+    if (FDelim.empty() || from >= FText.size()) return std::string_view::npos;
+    if (FDelim.size() == 1) return FText.find(FDelim.front(), from);
+    std::size_t k = 0;  // bytes of delim matched so far
+    for (std::size_t i = from; i < FText.size(); ++i) {
+      while (k > 0 && FText[i] != FDelim[k]) k = FBorder[k - 1];
+      if (FText[i] == FDelim[k] && ++k == FDelim.size()) return i + 1 - k;
+    }
+    return std::string_view::npos;
+  }
 
-// 1-based position of the first occurrence of delim in w; 0 when there is none
-// or delim is empty.
-Int64 Find(const String& delim, const String& w) {
-  if (Length(w) <= kMaxInteger) return vcl::Pos(delim, w);
-  if (delim.empty()) return 0;
-  const auto at = w.find(delim);
-  return at == String::npos ? 0 : static_cast<Int64>(at) + 1;
-}
+  std::size_t DelimLength() const noexcept { return FDelim.size(); }
 
-// The first n bytes of w, 0 <= n < Length(w).
-String FirstBytes(const String& w, Int64 n) {
-  if (n <= kMaxInteger) return tarvek::GetLeft(w, static_cast<int>(n));
-  return w.substr(0, static_cast<std::size_t>(n));
-}
+ private:
+  std::string_view FText;
+  std::string_view FDelim;
+  std::vector<std::size_t> FBorder;
+};
 
-// The last n bytes of w, 0 <= n < Length(w).
-String LastBytes(const String& w, Int64 n) {
+// The bytes of w from offset `from` to the end, cut with Ustrings like the
+// rest of the field walk; texts beyond the Integer range with the library.
+String Rest(const String& w, std::size_t from) {
+  const std::size_t n = w.size() - from;
   if (n <= kMaxInteger) return tarvek::GetRight(w, static_cast<int>(n));
-  return w.substr(static_cast<std::size_t>(Length(w) - n));
+  return w.substr(from);
 }
 
-// The part of w behind the occurrence of delim that starts at position p.
-String Behind(const String& w, Int64 p, const String& delim) {
-  return LastBytes(w, Length(w) - p - Length(delim) + 1);
+// The first n bytes of w, 0 <= n <= w.size().
+String FirstBytes(const String& w, std::size_t n) {
+  if (n <= kMaxInteger) return tarvek::GetLeft(w, static_cast<int>(n));
+  return w.substr(0, n);
 }
 
 }  // namespace
 
 Integer THebdora::GetValueCount(const String& Text, const String& Delim) {
-  if (Find(Delim, Text) == 0) return Text.empty() ? 0 : 1;
-  // A text of n bytes has at most n + 1 fields; the count is kept 64-bit and
-  // saturates only for texts beyond the Integer range.
-  Int64 count = 0;
-  String w = Text;
-  for (Int64 p = Find(Delim, w); p != 0; p = Find(Delim, w)) {
-    ++count;
-    w = Behind(w, p, Delim);
+  const Occurrences occurrences(Text, Delim);
+  std::size_t at = occurrences.From(0);
+  if (at == std::string_view::npos) return Text.empty() ? 0 : 1;
+  // A text of n bytes has at most n + 1 fields; the count saturates only for
+  // texts beyond the Integer range.
+  std::size_t fields = 1;
+  for (; at != std::string_view::npos; at = occurrences.From(at + occurrences.DelimLength())) {
+    ++fields;
   }
-  const Int64 fields = count + 1;
   return fields > kMaxInteger ? static_cast<Integer>(kMaxInteger) : static_cast<Integer>(fields);
 }
 
 String THebdora::GetValue(const String& Text, const String& Delim, Integer N) {
-  const Integer c = GetValueCount(Text, Delim);
-  if (c < 1 || c < N || N < 1) return {};
-  String w = Text;
-  for (Integer i = 1; i < N; ++i) w = Behind(w, Find(Delim, w), Delim);
-  const Int64 p = Find(Delim, w);
-  if (p == 0) return w;
-  return FirstBytes(w, p - 1);
+  // The empty text has no field, and a field number below 1 names none.
+  if (Text.empty() || N < 1) return {};
+  const Occurrences occurrences(Text, Delim);
+  // Field k starts at `start`; skip N - 1 occurrences to reach field N.
+  std::size_t start = 0;
+  for (Integer k = 1; k < N; ++k) {
+    const std::size_t at = occurrences.From(start);
+    if (at == std::string_view::npos) return {};  // fewer than N fields
+    start = at + occurrences.DelimLength();
+  }
+  const std::size_t end = occurrences.From(start);
+  if (start == 0 && end == std::string_view::npos) return Text;  // one field, the whole text
+  const String rest = Rest(Text, start);
+  if (end == std::string_view::npos) return rest;
+  return FirstBytes(rest, end - start);
 }
 
 String THebdora::ConvTime(const String& S) {

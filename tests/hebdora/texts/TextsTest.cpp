@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "hebdora/Hebdora.h"
 
@@ -72,6 +73,82 @@ TEST(FieldRoutines, ManyFields) {
   EXPECT_EQ(THebdora::GetValueCount(delims, ":"), 5001);
   EXPECT_EQ(THebdora::GetValue(delims, ":", 5001), "");
   EXPECT_EQ(THebdora::GetValueCount(delims, "::"), 2501);
+}
+
+// The field walk exactly as the routines are defined: cut off the part behind
+// each occurrence and search again from its start. Quadratic, so only for
+// short texts.
+struct ReferenceFields {
+  static Integer Count(const String& text, const String& delim) {
+    if (delim.empty() || text.find(delim) == String::npos) return text.empty() ? 0 : 1;
+    Integer count = 0;
+    for (String w = text; !delim.empty() && w.find(delim) != String::npos;) {
+      ++count;
+      w = w.substr(w.find(delim) + delim.size());
+    }
+    return count + 1;
+  }
+  static String Field(const String& text, const String& delim, Integer n) {
+    const Integer c = Count(text, delim);
+    if (c < 1 || c < n || n < 1) return {};
+    String w = text;
+    for (Integer i = 1; i < n; ++i) w = w.substr(w.find(delim) + delim.size());
+    const auto p = delim.empty() ? String::npos : w.find(delim);
+    return p == String::npos ? w : w.substr(0, p);
+  }
+};
+
+// Every text of up to seven bytes over a small alphabet, against delimiters
+// that overlap themselves, repeat, or are longer than the text: the count
+// and every field agree with the reference, and no field is found beyond it.
+TEST(FieldRoutines, AgreeWithTheReferenceOnEveryShortText) {
+  const String alphabet = "ab:";
+  const String delims[] = {"", ":", "a", "::", "aa", "ab", "aab", "aba", "a:a", "abab", ":::"};
+  std::vector<String> texts{""};
+  for (std::size_t from = 0, length = 1; length <= 7; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t i = from; i < to; ++i)
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    from = to;
+  }
+  for (const String& delim : delims)
+    for (const String& text : texts) {
+      const Integer count = ReferenceFields::Count(text, delim);
+      ASSERT_EQ(THebdora::GetValueCount(text, delim), count)
+          << "'" << text << "' by '" << delim << "'";
+      for (Integer n = -1; n <= count + 1; ++n)
+        ASSERT_EQ(THebdora::GetValue(text, delim, n), ReferenceFields::Field(text, delim, n))
+            << "'" << text << "' by '" << delim << "' field " << n;
+    }
+}
+
+// Texts of hundreds of thousands of fields: the field walk is one pass, so
+// these run in no time (bench/texts.cpp measures it); the results are those
+// of the definition.
+TEST(FieldRoutines, LongTextsOfManyFields) {
+  const String delims(400000, ':');
+  EXPECT_EQ(THebdora::GetValueCount(delims, ":"), 400001);
+  EXPECT_EQ(THebdora::GetValue(delims, ":", 400001), "");
+  EXPECT_EQ(THebdora::GetValue(delims, ":", 400002), "");
+  EXPECT_EQ(THebdora::GetValueCount(delims, "::"), 200001);
+  EXPECT_EQ(THebdora::GetValueCount(delims, ":::"), 133334);
+  EXPECT_EQ(THebdora::GetValue(delims, ":::", 133334), ":");  // 400000 = 3 * 133333 + 1
+
+  String words;
+  for (int i = 0; i < 200000; ++i) words += "w" + std::to_string(i) + ", ";
+  EXPECT_EQ(THebdora::GetValueCount(words, ", "), 200001);
+  EXPECT_EQ(THebdora::GetValue(words, ", ", 1), "w0");
+  EXPECT_EQ(THebdora::GetValue(words, ", ", 200000), "w199999");
+  EXPECT_EQ(THebdora::GetValue(words, ", ", 200001), "");
+
+  // A long delimiter that almost matches everywhere.
+  const String as(300000, 'a');
+  EXPECT_EQ(THebdora::GetValueCount(as, String(1000, 'a') + "b"), 1);
+  EXPECT_EQ(THebdora::GetValue(as + "b" + as, String(1000, 'a') + "b", 2), as);
+  EXPECT_EQ(THebdora::GetValue(as + "b" + as, String(1000, 'a') + "b", 1), String(299000, 'a'));
+
+  // ConvTime reads the first two fields of a text of many.
+  EXPECT_EQ(THebdora::ConvTime("13:05" + delims), "1:05");
 }
 
 TEST(ConvTime, ExampleTable) {
