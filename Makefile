@@ -43,6 +43,7 @@ demo: build
 bench: build
 	$(BUILD)/bin/bench_paint
 	$(BUILD)/bin/bench_pointer
+	$(BUILD)/bin/bench_texts
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
