@@ -97,6 +97,7 @@ TEST(AppointmentFileReader, AcceptsExactlyTheTimesThatTheControlPaints) {
   for (const std::string text : texts) {
     const bool shown = paints(text, "23:59:59") && paints("0:00", text);
     EXPECT_EQ(hebdora::apps::IsPaintableTime(text), shown) << "'" << text << "'";
+    if (text.find('\t') != std::string::npos) continue;  // a tab would split the field in a file
     EXPECT_EQ(ErrorLine("2\t" + text + "\t23:59:59\n") == 0, shown) << "start '" << text << "'";
     EXPECT_EQ(ErrorLine("2\t0:00\t" + text + "\n") == 0, shown) << "end '" << text << "'";
   }
