@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "PackageTestSupport.h"
+#include "platform/packages/PackageTesting.h"
 #include "vcl50/Graphics.h"
 
 namespace {
 
-using hebdorapk_test::LoadedPackage;
+using package_testing::LoadedPackage;
 
 std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
   std::uint32_t value = 0;

@@ -1,24 +1,11 @@
-# Fake packages for the loader's failure paths, built from one source.
-foreach(kind FORWARDER NOT_PACKAGE_MODULE BAD_DESCRIPTION DUPLICATE INIT_THROWS FIN_THROWS
-             REGISTERS_WHEN_MAPPED REFUSED_AFTER_REGISTERING RESOURCE_THROWS PLAIN)
-  string(TOLOWER ${kind} lower)
-  add_library(fake_${lower} MODULE ${CMAKE_CURRENT_LIST_DIR}/fixtures/FakePackage.cpp)
-  target_compile_definitions(fake_${lower} PRIVATE FAKE_KIND_${kind})
-  target_link_libraries(fake_${lower} PRIVATE vcl50)
-  if(kind STREQUAL "FORWARDER")
-    target_link_libraries(fake_${lower} PRIVATE Hebdorapk)
-  endif()
-  set_target_properties(fake_${lower} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testlib)
-  add_dependencies(test_package fake_${lower})
-endforeach()
-
-# The package library's attach and detach, in a program that does not link it,
-# so that the library can really go away.
-add_executable(test_package_attach ${CMAKE_CURRENT_LIST_DIR}/attach/AttachDetachTest.cpp
+# The package library's attach and detach (AttachDetachTest.cpp), in a program
+# of its own that does not link the package, so that the library can really
+# go away.
+add_executable(test_package_attach ${CMAKE_CURRENT_LIST_DIR}/AttachDetachTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/TestEnvironment.cpp)
 target_compile_definitions(test_package_attach PRIVATE HEBDORA_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}"
   HEBDORA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-target_include_directories(test_package_attach PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(test_package_attach PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(test_package_attach PRIVATE vcl50 ${CMAKE_DL_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
 add_dependencies(test_package_attach Hebdorapk fake_plain)
 

@@ -1,6 +1,7 @@
 // Packages: the component palette that designers read, the module list, the
-// package loader, package resources, the package description format and the
-// version record format.
+// package loader, package resources, language resource modules, the package
+// description format and the version record format. Each part is a file of
+// its own in src/packages/.
 //
 // A package is a shared library that exports, with C linkage and default
 // visibility:
@@ -88,10 +89,6 @@ void RegisterModule(HMODULE Instance, const String& FileName);
 void UnregisterModule(HMODULE Instance);
 // The listed modules, in the order they were registered.
 std::vector<TLibModule> Modules();
-// The package (opened by LoadPackage) whose library holds address; nullptr
-// when the address lies in the program or in a library that LoadPackage did
-// not open.
-HMODULE FindModuleOfAddress(const void* address);
 
 // ---- Loader ----------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
-// Loading the built package, its description and unit table, registration on
-// the palette, creating the control through the palette, and unloading.
+// The built package: loading it, its description and unit table,
+// registration on the palette, creating the control through the palette, the
+// unit's use counting and unloading.
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "PackageTestSupport.h"
 #include "hebdora/Hebdora.h"
+#include "platform/packages/PackageTesting.h"
 #include "support/RecordingCanvas.h"
 
 namespace {
 
-using hebdorapk_test::FakePath;
-using hebdorapk_test::LoadedPackage;
-using hebdorapk_test::PackagePath;
+using package_testing::LoadedPackage;
+using package_testing::PackagePath;
 using ::testing::HasSubstr;
 
 bool TablesReleased() {
@@ -35,14 +35,7 @@ void ExpectReadyMadeTables() {
   EXPECT_EQ(hebdora::sdays.back(), "Sat");
 }
 
-// Library still mapped in this process (dlopen with RTLD_NOLOAD only finds it then).
-bool StillOpen(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle) dlclose(handle);
-  return handle != nullptr;
-}
-
-TEST(PackageLoader, LoadsDescribesRegistersCreatesAndUnloads) {
+TEST(HebdorapkPackage, LoadsDescribesRegistersCreatesAndUnloads) {
   vcl::HMODULE h = vcl::LoadPackage(PackagePath());
   ASSERT_TRUE(vcl::IsPackageLoaded(h));
   const auto modules = vcl::Modules();
@@ -129,7 +122,7 @@ std::vector<std::string> PaintedHeadings() {
 
 // A program that links the package and also loads and unloads it keeps a
 // working control: the loader's use and the program's are counted apart.
-TEST(PackageLoader, ALinkingProgramKeepsTheUnitAcrossLoadAndUnload) {
+TEST(HebdorapkPackage, ALinkingProgramKeepsTheUnitAcrossLoadAndUnload) {
   const std::vector<std::string> before = PaintedHeadings();
   const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   ASSERT_EQ(before.size(), 7u);
@@ -145,7 +138,7 @@ TEST(PackageLoader, ALinkingProgramKeepsTheUnitAcrossLoadAndUnload) {
 // The unit's own pair is exported beside the unit table and is the one the
 // table names. Finalizations beyond the uses release the tables; the next
 // initialization puts them back.
-TEST(PackageLoader, UnitProceduresAreExportedAndCountUses) {
+TEST(HebdorapkPackage, UnitProceduresAreExportedAndCountUses) {
   LoadedPackage package;
   const vcl::PackageInfoTable* table = vcl::GetPackageInfoTable(package.Handle());
   const vcl::PackageUnitEntry& unit = table->UnitInfo[table->UnitCount - 1];
@@ -168,92 +161,8 @@ TEST(PackageLoader, UnitProceduresAreExportedAndCountUses) {
   ExpectReadyMadeTables();
   unit.Init();  // the loader's use again, which the guard's unload ends
 }
-
-TEST(PackageLoader, UnknownHandlesAreRefused) {
-  int local = 0;
-  EXPECT_THROW(vcl::UnloadPackage(&local), vcl::EPackageError);
-  EXPECT_THROW(vcl::UnloadPackage(nullptr), vcl::EPackageError);
-  EXPECT_THROW(vcl::FindResource(&local, "THEBDORA", vcl::RT_BITMAP), vcl::EPackageError);
-  EXPECT_THROW(vcl::RegisterPackage(nullptr), vcl::EPackageError);
-  EXPECT_EQ(vcl::PackageLoadCount(&local), 0);
-}
-
-struct RefusedLibrary {
-  const char* Label;
-  std::string Path;
-  const char* MessagePart;
-};
-
-// Each refusal raises with a clear message and leaves nothing registered or open.
-TEST(PackageLoader, RefusesWhatIsNotAWorkingPackage) {
-  LoadedPackage hebdorapk;  // for the duplicate-unit case
-  const auto palettePages = vcl::PalettePages();
-  const RefusedLibrary cases[] = {
-      {"missing file", "/nonexistent/libNoSuchPackage.so", "libNoSuchPackage.so"},
-      {"empty name", "", "without a file name"},
-      {"plain library", hebdorapk_test::BuildPath("lib/libTarvek.so"), "not a package"},
-      {"entry points only in a dependency", FakePath("forwarder"), "not a package"},
-      {"library module", FakePath("not_package_module"), "not that of a package module"},
-      {"description cut short", FakePath("bad_description"), "invalid package description"},
-      {"unit already loaded", FakePath("duplicate"), "contains unit 'Hebdora'"},
-      {"initialization raises", FakePath("init_throws"), "fake start-up failed"},
-      {"registers while mapped, then refused", FakePath("refused_after_registering"),
-       "invalid package description"},
-      {"resource lookup raises its own exception", FakePath("resource_throws"),
-       "fake resource lookup failed"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Label);
-    try {
-      vcl::LoadPackage(c.Path);
-      ADD_FAILURE() << "loaded";
-    } catch (const vcl::Exception& e) {
-      EXPECT_THAT(e.Message(), HasSubstr(c.MessagePart));
-      EXPECT_THAT(e.Message(), HasSubstr(c.Path));
-    }
-    ASSERT_EQ(vcl::Modules().size(), 1u);
-    EXPECT_EQ(vcl::Modules()[0].Instance, hebdorapk.Handle());
-    EXPECT_EQ(vcl::PalettePages(), palettePages);
-    if (c.Path.find("/testlib/") != std::string::npos) {
-      EXPECT_FALSE(StillOpen(c.Path));
-    }
-  }
-  EXPECT_EQ(vcl::PackageLoadCount(hebdorapk.Handle()), 1);
-}
-
-TEST(PackageLoader, FailingFinalizationStillUnloadsAndReports) {
-  const std::string path = FakePath("fin_throws");
-  vcl::HMODULE h = vcl::LoadPackage(path);
-  EXPECT_THROW(vcl::RegisterPackage(h), vcl::EPackageError);  // it has no Register
-  try {
-    vcl::UnloadPackage(h);
-    ADD_FAILURE() << "no error";
-  } catch (const vcl::EPackageError& e) {
-    EXPECT_THAT(e.Message(), HasSubstr("fake shut-down failed"));
-  }
-  EXPECT_FALSE(vcl::IsPackageLoaded(h));
-  EXPECT_TRUE(vcl::Modules().empty());
-  EXPECT_FALSE(StillOpen(path));
-}
-
-// A class that the library registers while it is being mapped, before the
-// loader lists it, still belongs to it and leaves the palette with it.
-TEST(PackageLoader, ClassesRegisteredWhileMappingLeaveWithTheLibrary) {
-  const std::string path = FakePath("registers_when_mapped");
-  vcl::HMODULE h = vcl::LoadPackage(path);
-  const auto classes = vcl::PaletteClasses("Mapped");
-  ASSERT_EQ(classes.size(), 1u);
-  EXPECT_STREQ(classes[0]->ClassName, "TMappedComponent");
-  vcl::UnRegisterModuleClasses(nullptr);  // the program's classes only
-  EXPECT_EQ(vcl::PaletteClasses("Mapped"), classes);
-  vcl::UnloadPackage(h);
-  EXPECT_TRUE(vcl::PaletteClasses("Mapped").empty());
-  EXPECT_EQ(vcl::FindComponentClass("TMappedComponent"), nullptr);
-  EXPECT_FALSE(StillOpen(path));
-}
-
 // The package and the class library it needs never bring in Qt.
-TEST(PackageLoader, LoadsNoQt) {
+TEST(HebdorapkPackage, LoadsNoQt) {
   LoadedPackage package;
   int qtObjects = 0;
   dl_iterate_phdr(

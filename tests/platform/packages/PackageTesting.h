@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "vcl50/Packages.h"
 
-namespace hebdorapk_test {
+namespace package_testing {
 
 // A file under the build directory that CTest names in HEBDORA_BUILD_DIR.
 inline std::string BuildPath(const std::string& relative) {
@@ -41,4 +42,34 @@ class LoadedPackage {
   vcl::HMODULE FHandle;
 };
 
-}  // namespace hebdorapk_test
+// Sets the three locale variables for the scope (nullptr: unset) and puts
+// the old values back.
+class ScopedLocale {
+ public:
+  ScopedLocale(const char* all, const char* messages, const char* lang) {
+    const char* values[] = {all, messages, lang};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (const char* old = std::getenv(kNames[i])) FSaved[i] = old;
+      if (values[i])
+        ::setenv(kNames[i], values[i], 1);
+      else
+        ::unsetenv(kNames[i]);
+    }
+  }
+  ~ScopedLocale() {
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (FSaved[i])
+        ::setenv(kNames[i], FSaved[i]->c_str(), 1);
+      else
+        ::unsetenv(kNames[i]);
+    }
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::optional<std::string> FSaved[3];
+};
+
+}  // namespace package_testing
