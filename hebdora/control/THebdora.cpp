@@ -8,6 +8,7 @@ namespace hebdora {
 // list, bitmap. The body then sets the defaults. Nothing is painted.
 THebdora::THebdora(vcl::TComponent* AOwner) : TPaintBox(AOwner) {
   FDestroying = false;
+  RegisterBitmap(FBuffer);  // drawn with the driver of the host window, once bound
   FDayStart = "8:00";
   FDayEnd = "17:00";
   FApptColor = vcl::clAqua;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "LineRaster.h"
 #include "RasterDevicePrivate.h"
@@ -182,8 +183,15 @@ QColor QtRasterDevice::Private::Resolve(vcl::TColor color) {
   if (!vcl::IsSystemColor(color)) return ResolveColor(color, QPalette());
   const std::uint32_t index = color & 0x00FFFFFFu;
   const std::uint32_t bit = index < 32 ? (1u << index) : 0;
+  if (settings != nullptr && settings->revision != settingsRevision) {
+    // The driver's palette changed since these were resolved.
+    settingsRevision = settings->revision;
+    systemColorsKnown = 0;
+  }
   if ((systemColorsKnown & bit) != 0) return QColor::fromRgb(systemColors[index]);
-  const QColor c = palette ? ResolveColor(color, *palette) : ResolveColor(color);
+  const QColor c = palette                                  ? ResolveColor(color, *palette)
+                   : settings != nullptr && settings->palette ? ResolveColor(color, *settings->palette)
+                                                              : ResolveColor(color);
   if (bit != 0) {
     systemColors[index] = c.rgb();
     systemColorsKnown |= bit;
@@ -314,6 +322,12 @@ QtRasterDevice::QtRasterDevice() : QtRasterDevice(0, 0) {}
 
 QtRasterDevice::QtRasterDevice(int width, int height) : d(std::make_unique<Private>()) {
   SetSize(width, height);
+}
+
+QtRasterDevice::QtRasterDevice(std::shared_ptr<const QtDriverSettings> settings)
+    : QtRasterDevice(0, 0) {
+  d->settings = std::move(settings);
+  if (d->settings != nullptr) d->settingsRevision = d->settings->revision;
 }
 
 QtRasterDevice::~QtRasterDevice() { Flush(); }
@@ -541,8 +555,27 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
   d->NotifyChanged(changed);
 }
 
-std::unique_ptr<vcl::TCanvasDevice> QtGraphicsDriver::CreateBitmapDevice() {
-  return std::make_unique<QtRasterDevice>();
+// ---- QtGraphicsDriver -------------------------------------------------------
+
+QtGraphicsDriver::QtGraphicsDriver() : m_settings(std::make_shared<QtDriverSettings>()) {}
+QtGraphicsDriver::~QtGraphicsDriver() = default;
+
+std::unique_ptr<vcl::TCanvasDevice> QtGraphicsDriver::CreateBitmapDevice() { return createDevice(); }
+
+std::unique_ptr<QtRasterDevice> QtGraphicsDriver::createDevice() {
+  return std::make_unique<QtRasterDevice>(m_settings);
 }
+
+void QtGraphicsDriver::setPalette(const QPalette& palette) {
+  m_settings->palette = palette;
+  ++m_settings->revision;
+}
+
+void QtGraphicsDriver::clearPalette() {
+  m_settings->palette.reset();
+  ++m_settings->revision;
+}
+
+std::optional<QPalette> QtGraphicsDriver::palette() const { return m_settings->palette; }
 
 }  // namespace vclqt

@@ -27,6 +27,10 @@ class QtRasterDevice::Private {
   const uchar* canvasBits = nullptr;
   std::unique_ptr<QPainter> painter;
   std::optional<QPalette> palette;
+  // The settings of the driver that made this surface, if any, and the
+  // revision of them that systemColors were resolved under.
+  std::shared_ptr<const QtDriverSettings> settings;
+  std::uint64_t settingsRevision = 0;
   ChangedCallback changed;
   qreal ratio = 1;
   int logicalWidth = 0;

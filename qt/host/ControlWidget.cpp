@@ -1,128 +1,39 @@
 #include "hebdora/qt/host/ControlWidget.h"
 
-#include <cxxabi.h>
-
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QToolTip>
-
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
-#include <mutex>
-#include <typeinfo>
+#include <optional>
 #include <utility>
 
-#include "vcl50/SysUtils.h"
+#include "hebdora/qt/driver/QtRasterDevice.h"
 
 namespace vclqt {
-
-// ---- Error handler ----------------------------------------------------------
-
-namespace {
-
-std::mutex& HandlerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-ErrorHandler& InstalledHandler() {
-  static ErrorHandler handler;
-  return handler;
-}
-
-void WriteToStderr(std::exception_ptr error) noexcept {
-  try {
-    std::cerr << "hebdora: " << DescribeError(error) << '\n';
-  } catch (...) {
-    // Nothing is left to report to.
-  }
-}
-
-// The readable class name of an exception object, without the class library's
-// namespace: "EConvertError", "std::runtime_error".
-std::string ClassName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
-  std::free(demangled);
-  constexpr std::string_view libraryNamespace = "vcl::";
-  if (name.starts_with(libraryNamespace)) name.erase(0, libraryNamespace.size());
-  return name;
-}
-
-// Runs action; whatever it raises goes to the error handler.
-template <typename Action>
-bool Guarded(Action&& action) noexcept {
-  try {
-    std::forward<Action>(action)();
-    return true;
-  } catch (...) {
-    ReportError(std::current_exception());
-    return false;
-  }
-}
-
-// Sets a flag for a scope and restores its earlier value.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : FFlag(flag), FBefore(flag) { FFlag = true; }
-  ~FlagScope() { FFlag = FBefore; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& FFlag;
-  bool FBefore;
-};
-
-}  // namespace
-
-ErrorHandler SetErrorHandler(ErrorHandler handler) {
-  std::lock_guard lock(HandlerMutex());
-  return std::exchange(InstalledHandler(), std::move(handler));
-}
-
-void ReportError(std::exception_ptr error) noexcept {
-  if (!error) return;
-  ErrorHandler handler;
-  try {
-    std::lock_guard lock(HandlerMutex());
-    handler = InstalledHandler();
-  } catch (...) {
-    // Copying the handler failed (out of memory): fall back to the default.
-  }
-  if (!handler) {
-    WriteToStderr(error);
-    return;
-  }
-  try {
-    handler(error);
-  } catch (...) {
-    WriteToStderr(error);
-    WriteToStderr(std::current_exception());
-  }
-}
-
-std::string DescribeError(std::exception_ptr error) {
-  if (!error) return "no exception";
-  try {
-    std::rethrow_exception(error);
-  } catch (const vcl::Exception& e) {
-    return ClassName(typeid(e)) + ": " + e.Message();
-  } catch (const std::exception& e) {
-    return ClassName(typeid(e)) + ": " + e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
 
 void EnsureGraphicsDriver() {
   if (!vcl::GraphicsDriver()) vcl::SetGraphicsDriver(std::make_shared<QtGraphicsDriver>());
 }
+
+namespace {
+
+// Sets a flag for a scope and restores its earlier value.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
+  ~FlagScope() { m_flag = m_before; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& m_flag;
+  bool m_before;
+};
+
+}  // namespace
 
 // ---- Input translation ------------------------------------------------------
 
@@ -174,22 +85,171 @@ int WidgetExtent(vcl::Integer v) { return v > 0 ? std::min(v, QWIDGETSIZE_MAX) :
 
 }  // namespace
 
+// ---- ControlWidget::Private ------------------------------------------------
+
+class ControlWidget::Private {
+ public:
+  explicit Private(ControlWidget& owner);
+
+  void bind(vcl::TGraphicControl* control);
+  void unbind();
+  void syncFromControl();
+  void syncSizeToControl();
+  // True when the control has a hint and its ShowHint is on.
+  bool hintShown() const noexcept;
+  void showHintAt(const QPoint& globalPos);
+  // The screen no longer shows what the control would paint now.
+  void markStale() noexcept {
+    m_pictureCurrent = false;
+    m_presentPending = false;
+  }
+
+  ControlWidget& q;
+  std::shared_ptr<QtGraphicsDriver> m_driver;
+  std::unique_ptr<QtRasterDevice> m_screen;
+  std::unique_ptr<vcl::TGraphicControl> m_owned;
+  vcl::TGraphicControl* m_control = nullptr;
+  // m_control seen as a TControl, taken while it is alive: a control that is
+  // being destroyed reports Unbound from its base destructor, when only this
+  // address may still be compared.
+  const vcl::TControl* m_boundControl = nullptr;
+  bool m_inPaint = false;          // a paintEvent is running the control's paint
+  bool m_syncing = false;          // the widget is being set from the control, or the reverse
+  bool m_hiddenByControl = false;  // the widget was hidden because the control's Visible is false
+  bool m_showWhenVisible = false;  // show the widget again when the control's Visible returns
+  bool m_clickPending = false;     // a left press that a release turns into Click
+  // The screen holds the control's last paint, and nothing has happened since
+  // that the control would show differently.
+  bool m_pictureCurrent = false;
+  // A direct paint put that picture on the screen and asked for the paint
+  // event that presents it.
+  bool m_presentPending = false;
+  vcl::TSizeConstraints
+      m_appliedConstraints;                   // what the widget's minimum/maximum size was set from
+  std::optional<vcl::TFont> m_appliedFont;    // the control font last given to the widget
+  std::optional<vcl::TColor> m_appliedColor;  // the control colour last given to the palette
+};
+
+ControlWidget::Private::Private(ControlWidget& owner)
+    : q(owner),
+      m_driver(std::make_shared<QtGraphicsDriver>()),
+      m_screen(m_driver->createDevice()) {}
+
+void ControlWidget::Private::bind(vcl::TGraphicControl* control) {
+  control->Bind(&q);  // raises when the control belongs to another host
+  m_control = control;
+  m_boundControl = control;
+  markStale();
+  syncSizeToControl();
+  syncFromControl();
+  q.update();
+}
+
+void ControlWidget::Private::unbind() {
+  if (m_control == nullptr) return;
+  vcl::TGraphicControl* control = std::exchange(m_control, nullptr);
+  m_boundControl = nullptr;
+  markStale();
+  control->Bind(nullptr);
+  m_owned.reset();
+}
+
+// Shows the control's base properties on the widget.
+void ControlWidget::Private::syncFromControl() {
+  if (m_control == nullptr) return;
+  FlagScope syncing(m_syncing);
+  vcl::TGraphicControl& control = *m_control;
+
+  const vcl::TSizeConstraints& limits = control.Constraints();
+  if (limits != m_appliedConstraints) {
+    m_appliedConstraints = limits;
+    q.setMinimumSize(limits.MinWidth, limits.MinHeight);
+    q.setMaximumSize(WidgetExtent(limits.MaxWidth), WidgetExtent(limits.MaxHeight));
+  }
+  if (control.Width() != q.width() || control.Height() != q.height()) {
+    q.resize(control.Width(), control.Height());
+  }
+
+  const bool explicitlyEnabled = !q.testAttribute(Qt::WA_ForceDisabled);
+  if (control.Enabled() != explicitlyEnabled) q.setEnabled(control.Enabled());
+
+  if (!control.Visible() && !m_hiddenByControl) {
+    // A window that was not open yet is not opened when Visible comes back:
+    // opening windows stays the application's call.
+    m_showWhenVisible = !q.isWindow() || q.isVisible();
+    m_hiddenByControl = true;
+    q.hide();
+  } else if (control.Visible() && m_hiddenByControl) {
+    m_hiddenByControl = false;
+    if (m_showWhenVisible) q.show();
+  }
+
+  const QString tip = control.ShowHint() ? QString::fromStdString(control.Hint()) : QString();
+  if (q.toolTip() != tip) q.setToolTip(tip);
+
+  // A parent font or colour stays the Qt parent's; the control's own is shown.
+  if (!control.ParentFont() && m_appliedFont != control.Font()) {
+    m_appliedFont = control.Font();
+    q.setFont(ToQFont(control.Font()));
+  }
+  if (!control.ParentColor() && m_appliedColor != control.Color()) {
+    m_appliedColor = control.Color();
+    QPalette colours = q.palette();
+    colours.setColor(QPalette::Window, ResolveColor(control.Color(), colours));
+    q.setPalette(colours);
+  }
+}
+
+// Gives the control the widget's size. When the control's Constraints hold it
+// to another size, the widget takes that size and the constraints as its limits.
+void ControlWidget::Private::syncSizeToControl() {
+  if (m_control == nullptr) return;
+  {
+    FlagScope syncing(m_syncing);
+    m_control->SetBounds(m_control->Left(), m_control->Top(), q.width(), q.height());
+  }
+  if (m_control->Width() != q.width() || m_control->Height() != q.height() ||
+      m_control->Constraints() != m_appliedConstraints) {
+    syncFromControl();
+  }
+}
+
+bool ControlWidget::Private::hintShown() const noexcept {
+  return m_control != nullptr && m_control->ShowHint() && !m_control->Hint().empty();
+}
+
+void ControlWidget::Private::showHintAt(const QPoint& globalPos) {
+  if (hintShown()) {
+    QToolTip::showText(globalPos, QString::fromStdString(m_control->Hint()), &q);
+  } else {
+    QToolTip::hideText();
+  }
+}
+
 // ---- ControlWidget ----------------------------------------------------------
 
 ControlWidget::ControlWidget(QWidget* parent)
-    : QWidget(parent), FScreen(std::make_unique<QtRasterDevice>()) {
+    : QWidget(parent), d(std::make_unique<Private>(*this)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  FScreen->SetPalette(palette());
-  FScreen->SetSize(width(), height());
-  FScreen->SetChangedCallback([this](const QRect& area) {
-    // A direct paint of the control reached the screen; inside paintEvent the
-    // picture is being shown anyway.
-    if (!FInPaint) update(area);
+  d->m_driver->setPalette(palette());
+  d->m_screen->SetSize(width(), height());
+  d->m_screen->SetChangedCallback([this](const QRect& area) {
+    // Inside paintEvent the picture is being shown anyway.
+    if (d->m_inPaint) return;
+    // A direct paint of the control reached the screen: the next paint event
+    // only has to present it. Hidden, no paint event comes; the next show
+    // paints anew.
+    d->m_pictureCurrent = true;
+    if (isVisible()) {
+      d->m_presentPending = true;
+      update(area);
+    }
   });
 }
 
-ControlWidget::ControlWidget(vcl::TGraphicControl& control, QWidget* parent) : ControlWidget(parent) {
+ControlWidget::ControlWidget(vcl::TGraphicControl& control, QWidget* parent)
+    : ControlWidget(parent) {
   attach(&control);
 }
 
@@ -197,149 +257,81 @@ ControlWidget::ControlWidget(std::unique_ptr<vcl::TGraphicControl> control, QWid
     : ControlWidget(parent) {
   vcl::TGraphicControl* raw = control.get();
   attach(raw);
-  if (FControl == raw) FOwned = std::move(control);
+  if (d->m_control == raw) d->m_owned = std::move(control);
 }
 
 ControlWidget::~ControlWidget() {
-  unbind();
+  d->unbind();
   // The callback captures this widget; nothing may reach it from here on.
-  FScreen->SetChangedCallback({});
+  d->m_screen->SetChangedCallback({});
 }
 
 void ControlWidget::attach(vcl::TGraphicControl* control) {
-  if (control == FControl && control != nullptr) return;
-  unbind();
-  if (control == nullptr) return;
-  control->Bind(this);  // raises when the control belongs to another host
-  FControl = control;
-  FBoundControl = control;
-  syncSizeToControl();
-  syncFromControl();
+  if (control == d->m_control && control != nullptr) return;
+  d->unbind();
+  if (control != nullptr) d->bind(control);
+}
+
+vcl::TGraphicControl* ControlWidget::hostedControl() const noexcept { return d->m_control; }
+
+QtRasterDevice& ControlWidget::screen() noexcept { return *d->m_screen; }
+
+const QImage& ControlWidget::screenImage() { return d->m_screen->Image(); }
+
+QtGraphicsDriver& ControlWidget::graphicsDriver() noexcept { return *d->m_driver; }
+
+void ControlWidget::repaintControl() {
+  d->markStale();
   update();
 }
 
-void ControlWidget::unbind() {
-  if (FControl == nullptr) return;
-  vcl::TGraphicControl* control = std::exchange(FControl, nullptr);
-  FBoundControl = nullptr;
-  control->Bind(nullptr);
-  FOwned.reset();
-}
-
-const QImage& ControlWidget::screenImage() { return FScreen->Image(); }
-
 QSize ControlWidget::sizeHint() const {
-  if (FControl != nullptr && FControl->Width() > 0 && FControl->Height() > 0) {
-    return {FControl->Width(), FControl->Height()};
+  if (d->m_control != nullptr && d->m_control->Width() > 0 && d->m_control->Height() > 0) {
+    return {d->m_control->Width(), d->m_control->Height()};
   }
   return QWidget::sizeHint();
 }
 
-vcl::TCanvasDevice* ControlWidget::ScreenDevice() { return FScreen.get(); }
+vcl::TCanvasDevice* ControlWidget::ScreenDevice() { return d->m_screen.get(); }
 
-void ControlWidget::Invalidate() { update(); }
+void ControlWidget::Invalidate() { repaintControl(); }
 
 void ControlWidget::Unbound(vcl::TControl& control) {
-  if (&control != FBoundControl) return;  // our own unbind() has forgotten it already
-  FControl = nullptr;
-  FBoundControl = nullptr;
+  if (&control != d->m_boundControl) return;  // our own unbind() has forgotten it already
+  d->m_control = nullptr;
+  d->m_boundControl = nullptr;
+  d->markStale();
   update();
 }
 
 void ControlWidget::Changed(vcl::TControl& control) {
-  if (&control != FControl || FSyncing) return;
-  syncFromControl();
+  if (&control != d->m_control || d->m_syncing) return;
+  d->syncFromControl();
 }
 
-// Shows the control's base properties on the widget.
-void ControlWidget::syncFromControl() {
-  if (FControl == nullptr) return;
-  FlagScope syncing(FSyncing);
-  vcl::TGraphicControl& control = *FControl;
-
-  const vcl::TSizeConstraints& limits = control.Constraints();
-  if (limits != FAppliedConstraints) {
-    FAppliedConstraints = limits;
-    setMinimumSize(limits.MinWidth, limits.MinHeight);
-    setMaximumSize(WidgetExtent(limits.MaxWidth), WidgetExtent(limits.MaxHeight));
-  }
-  if (control.Width() != width() || control.Height() != height()) {
-    resize(control.Width(), control.Height());
-  }
-
-  const bool explicitlyEnabled = !testAttribute(Qt::WA_ForceDisabled);
-  if (control.Enabled() != explicitlyEnabled) setEnabled(control.Enabled());
-
-  if (!control.Visible() && !FHiddenByControl) {
-    // A window that was not open yet is not opened when Visible comes back:
-    // opening windows stays the application's call.
-    FShowWhenVisible = !isWindow() || isVisible();
-    FHiddenByControl = true;
-    hide();
-  } else if (control.Visible() && FHiddenByControl) {
-    FHiddenByControl = false;
-    if (FShowWhenVisible) show();
-  }
-
-  const QString tip = control.ShowHint() ? QString::fromStdString(control.Hint()) : QString();
-  if (toolTip() != tip) setToolTip(tip);
-
-  // A parent font or colour stays the Qt parent's; the control's own is shown.
-  if (!control.ParentFont() && FAppliedFont != control.Font()) {
-    FAppliedFont = control.Font();
-    setFont(ToQFont(control.Font()));
-  }
-  if (!control.ParentColor() && FAppliedColor != control.Color()) {
-    FAppliedColor = control.Color();
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, ResolveColor(control.Color(), colours));
-    setPalette(colours);
-  }
-}
-
-// Gives the control the widget's size. When the control's Constraints hold it
-// to another size, the widget takes that size and the constraints as its limits.
-void ControlWidget::syncSizeToControl() {
-  if (FControl == nullptr) return;
-  {
-    FlagScope syncing(FSyncing);
-    FControl->SetBounds(FControl->Left(), FControl->Top(), width(), height());
-  }
-  if (FControl->Width() != width() || FControl->Height() != height() ||
-      FControl->Constraints() != FAppliedConstraints) {
-    syncFromControl();
-  }
-}
-
-bool ControlWidget::hintShown() const noexcept {
-  return FControl != nullptr && FControl->ShowHint() && !FControl->Hint().empty();
-}
-
-void ControlWidget::showHintAt(const QPoint& globalPos) {
-  if (hintShown()) {
-    QToolTip::showText(globalPos, QString::fromStdString(FControl->Hint()), this);
-  } else {
-    QToolTip::hideText();
-  }
-}
+std::shared_ptr<vcl::TGraphicsDriver> ControlWidget::BitmapDriver() { return d->m_driver; }
 
 bool ControlWidget::event(QEvent* event) {
   bool handled = false;
-  const bool ok = Guarded([&] {
+  const bool ok = ReportErrors([&] {
     switch (event->type()) {
       case QEvent::ToolTip:
         // Without a hint to show the event goes on to the parent widget.
-        showHintAt(static_cast<QHelpEvent*>(event)->globalPos());
-        event->setAccepted(hintShown());
+        d->showHintAt(static_cast<QHelpEvent*>(event)->globalPos());
+        event->setAccepted(d->hintShown());
         handled = true;
         return;
+      case QEvent::Show:
+        // Shown anew, the control paints anew.
+        d->markStale();
+        break;
       case QEvent::ShowToParent:
       case QEvent::HideToParent:
         // Explicit show() and hide() of the widget set the control's Visible.
-        if (FControl != nullptr && !FSyncing) {
-          FlagScope syncing(FSyncing);
-          if (event->type() == QEvent::ShowToParent) FHiddenByControl = false;
-          FControl->SetVisible(event->type() == QEvent::ShowToParent);
+        if (d->m_control != nullptr && !d->m_syncing) {
+          FlagScope syncing(d->m_syncing);
+          if (event->type() == QEvent::ShowToParent) d->m_hiddenByControl = false;
+          d->m_control->SetVisible(event->type() == QEvent::ShowToParent);
         }
         break;
       default:
@@ -351,60 +343,64 @@ bool ControlWidget::event(QEvent* event) {
 }
 
 void ControlWidget::paintEvent(QPaintEvent* event) {
-  if (FControl != nullptr && !FInPaint) {
-    FlagScope painting(FInPaint);
-    Guarded([&] { FControl->PaintControl(); });
+  const bool presentOnly = d->m_presentPending && d->m_pictureCurrent;
+  d->m_presentPending = false;
+  if (d->m_control != nullptr && !d->m_inPaint && !presentOnly) {
+    FlagScope painting(d->m_inPaint);
+    // A paint that fails leaves the earlier picture, which is then stale.
+    d->m_pictureCurrent = ReportErrors([&] { d->m_control->PaintControl(); });
   }
-  Guarded([&] {
+  ReportErrors([&] {
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.drawImage(0, 0, FScreen->Image());
+    painter.drawImage(0, 0, d->m_screen->Image());
   });
 }
 
 void ControlWidget::resizeEvent(QResizeEvent* event) {
-  Guarded([&] {
-    FScreen->SetSize(event->size().width(), event->size().height());
-    if (!FSyncing) syncSizeToControl();
+  d->markStale();
+  ReportErrors([&] {
+    d->m_screen->SetSize(event->size().width(), event->size().height());
+    if (!d->m_syncing) d->syncSizeToControl();
   });
 }
 
 void ControlWidget::mouseMoveEvent(QMouseEvent* event) {
-  Guarded([&] {
-    if (FControl != nullptr) {
+  ReportErrors([&] {
+    if (d->m_control != nullptr) {
       const QPoint p = Position(*event);
-      FControl->Perform(vcl::WM_MOUSEMOVE, MouseKeys(*event), vcl::MakeLParam(p.x(), p.y()));
+      d->m_control->Perform(vcl::WM_MOUSEMOVE, MouseKeys(*event), vcl::MakeLParam(p.x(), p.y()));
     }
   });
   // An open tooltip follows the hint of the day under the pointer.
-  Guarded([&] {
-    if (QToolTip::isVisible()) showHintAt(event->globalPosition().toPoint());
+  ReportErrors([&] {
+    if (QToolTip::isVisible()) d->showHintAt(event->globalPosition().toPoint());
   });
   event->accept();
 }
 
 void ControlWidget::mousePressEvent(QMouseEvent* event) {
   const auto button = Button(event->button());
-  if (button && *button == vcl::TMouseButton::mbLeft) FClickPending = true;
-  Guarded([&] {
-    if (FControl == nullptr || !button) return;
+  if (button && *button == vcl::TMouseButton::mbLeft) d->m_clickPending = true;
+  ReportErrors([&] {
+    if (d->m_control == nullptr || !button) return;
     const QPoint p = Position(*event);
-    FControl->MouseDown(*button, ShiftState(*event), p.x(), p.y());
+    d->m_control->MouseDown(*button, ShiftState(*event), p.x(), p.y());
   });
   event->accept();
 }
 
 void ControlWidget::mouseReleaseEvent(QMouseEvent* event) {
   const auto button = Button(event->button());
-  const bool click = button && *button == vcl::TMouseButton::mbLeft && FClickPending &&
+  const bool click = button && *button == vcl::TMouseButton::mbLeft && d->m_clickPending &&
                      rect().contains(event->position().toPoint());
-  if (button && *button == vcl::TMouseButton::mbLeft) FClickPending = false;
-  Guarded([&] {
-    if (FControl == nullptr || !button) return;
+  if (button && *button == vcl::TMouseButton::mbLeft) d->m_clickPending = false;
+  ReportErrors([&] {
+    if (d->m_control == nullptr || !button) return;
     const QPoint p = Position(*event);
     // The platform's order: Click, then the button-up event.
-    if (click) FControl->Click();
-    FControl->MouseUp(*button, ShiftState(*event), p.x(), p.y());
+    if (click) d->m_control->Click();
+    d->m_control->MouseUp(*button, ShiftState(*event), p.x(), p.y());
   });
   event->accept();
 }
@@ -412,28 +408,35 @@ void ControlWidget::mouseReleaseEvent(QMouseEvent* event) {
 void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   const auto button = Button(event->button());
   // The release after a double click is no click of its own.
-  if (button && *button == vcl::TMouseButton::mbLeft) FClickPending = false;
-  Guarded([&] {
-    if (FControl == nullptr || !button) return;
+  if (button && *button == vcl::TMouseButton::mbLeft) d->m_clickPending = false;
+  ReportErrors([&] {
+    if (d->m_control == nullptr || !button) return;
     const QPoint p = Position(*event);
-    if (*button == vcl::TMouseButton::mbLeft) FControl->DblClick();
-    FControl->MouseDown(*button, ShiftState(*event) | vcl::ssDouble, p.x(), p.y());
+    if (*button == vcl::TMouseButton::mbLeft) d->m_control->DblClick();
+    d->m_control->MouseDown(*button, ShiftState(*event) | vcl::ssDouble, p.x(), p.y());
   });
   event->accept();
 }
 
 void ControlWidget::changeEvent(QEvent* event) {
-  Guarded([&] {
+  ReportErrors([&] {
     switch (event->type()) {
       case QEvent::EnabledChange:
+        d->markStale();
         // Only the widget's own setEnabled counts, not a disabled parent.
-        if (FControl != nullptr && !FSyncing) {
-          FlagScope syncing(FSyncing);
-          FControl->SetEnabled(!testAttribute(Qt::WA_ForceDisabled));
+        if (d->m_control != nullptr && !d->m_syncing) {
+          FlagScope syncing(d->m_syncing);
+          d->m_control->SetEnabled(!testAttribute(Qt::WA_ForceDisabled));
         }
         break;
       case QEvent::PaletteChange:
-        FScreen->SetPalette(palette());
+        // The screen and the control's bitmaps resolve system colours with it.
+        d->m_driver->setPalette(palette());
+        d->markStale();
+        break;
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+        d->markStale();
         break;
       default:
         break;

@@ -6,88 +6,78 @@
 #include <utility>
 
 #include "hebdora/qt/driver/QtRasterDevice.h"
+#include "hebdora/qt/host/ErrorHandler.h"
 
 namespace hebdora {
 
+namespace {
+
 // The widget's THebdora: raises the widget's signals after the control's own
 // events, so handlers set on control() and connected slots both run.
-class THebdoraWidget::Calendar final : public THebdora {
+class Calendar final : public THebdora {
  public:
   Calendar() : THebdora(nullptr) {}
-  void SetWidget(THebdoraWidget* widget) noexcept { FWidget = widget; }
+  void setWidget(THebdoraWidget* widget) noexcept { m_widget = widget; }
 
  protected:
   void Paint() override {
     THebdora::Paint();
-    if (FWidget != nullptr) emit FWidget->painted();
+    if (m_widget != nullptr) emit m_widget->painted();
   }
   void DoOverAppt(Integer x, Integer y, String sMisc) override {
     THebdora::DoOverAppt(x, y, sMisc);
-    if (FWidget != nullptr) emit FWidget->overAppt(x, y, QString::fromStdString(sMisc));
+    if (m_widget != nullptr) emit m_widget->overAppt(x, y, QString::fromStdString(sMisc));
   }
   void DoOffAppt() override {
     THebdora::DoOffAppt();
-    if (FWidget != nullptr) emit FWidget->offAppt();
+    if (m_widget != nullptr) emit m_widget->offAppt();
   }
 
  private:
-  THebdoraWidget* FWidget = nullptr;
+  THebdoraWidget* m_widget = nullptr;
 };
-
-namespace {
 
 // Runs a writer of the control for a Qt property setter: nothing it raises
 // may leave the setter.
 template <typename Writer>
 void Write(Writer&& writer) noexcept {
-  try {
-    std::forward<Writer>(writer)();
-  } catch (...) {
-    vclqt::ReportError(std::current_exception());
-  }
+  vclqt::ReportErrors(std::forward<Writer>(writer));
 }
 
-}  // namespace
-
-std::unique_ptr<vcl::TGraphicControl> THebdoraWidget::makeCalendar() {
-  // The control makes its off-screen bitmap in its constructor, from the
-  // driver installed at that moment.
+std::unique_ptr<vcl::TGraphicControl> MakeCalendar() {
+  // The process default driver serves code that paints the control before it
+  // is bound; bound, its bitmap draws with the widget's own driver.
   vclqt::EnsureGraphicsDriver();
   return std::make_unique<Calendar>();
 }
 
-THebdoraWidget::THebdoraWidget(QWidget* parent) : ControlWidget(makeCalendar(), parent) {
-  FCalendar = static_cast<Calendar*>(hostedControl());
-  FCalendar->SetWidget(this);
-  followPalette();
+}  // namespace
+
+class THebdoraWidget::Private {
+ public:
+  explicit Private(Calendar& calendar) : m_calendar(calendar) {}
+  Calendar& m_calendar;  // owned by the ControlWidget base
+};
+
+THebdoraWidget::THebdoraWidget(QWidget* parent)
+    : ControlWidget(MakeCalendar(), parent),
+      d(std::make_unique<Private>(*static_cast<Calendar*>(hostedControl()))) {
+  d->m_calendar.setWidget(this);
 }
 
 THebdoraWidget::~THebdoraWidget() {
   // Take the control down while the widget is still whole.
-  FCalendar->SetWidget(nullptr);
+  d->m_calendar.setWidget(nullptr);
   attach(nullptr);
 }
 
-void THebdoraWidget::followPalette() {
-  // The bitmap is drawn first and copied to the screen unchanged, so it must
-  // resolve clWindow, clWindowText, ... itself.
-  if (auto* device = dynamic_cast<vclqt::QtRasterDevice*>(FCalendar->Buffer().Device())) {
-    device->SetPalette(palette());
-  }
-}
-
-void THebdoraWidget::changeEvent(QEvent* event) {
-  ControlWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) followPalette();
-}
-
-THebdora& THebdoraWidget::control() noexcept { return *FCalendar; }
-const THebdora& THebdoraWidget::control() const noexcept { return *FCalendar; }
+THebdora& THebdoraWidget::control() noexcept { return d->m_calendar; }
+const THebdora& THebdoraWidget::control() const noexcept { return d->m_calendar; }
 
 QSize THebdoraWidget::sizeHint() const { return {700, 400}; }
 
 QColor THebdoraWidget::apptColor() const {
-  return vclqt::ResolveColor(FCalendar->ApptColor(), palette());
+  return vclqt::ResolveColor(d->m_calendar.ApptColor(), palette());
 }
 
 void THebdoraWidget::setApptColor(const QColor& color) {
@@ -95,43 +85,47 @@ void THebdoraWidget::setApptColor(const QColor& color) {
     qWarning("THebdoraWidget: ApptColor: an invalid colour is not taken");
     return;
   }
-  Write([&] { FCalendar->SetApptColor(vclqt::ToTColor(color)); });
+  Write([&] { d->m_calendar.SetApptColor(vclqt::ToTColor(color)); });
 }
 
-bool THebdoraWidget::showAllUsers() const { return FCalendar->ShowAllUsers(); }
+bool THebdoraWidget::showAllUsers() const { return d->m_calendar.ShowAllUsers(); }
 
 void THebdoraWidget::setShowAllUsers(bool value) {
-  Write([&] { FCalendar->SetShowAll(value); });
+  Write([&] { d->m_calendar.SetShowAll(value); });
 }
 
-QString THebdoraWidget::showUser() const { return QString::fromStdString(FCalendar->ShowUser()); }
+QString THebdoraWidget::showUser() const {
+  return QString::fromStdString(d->m_calendar.ShowUser());
+}
 
 void THebdoraWidget::setShowUser(const QString& user) {
-  Write([&] { FCalendar->SetUser(user.toStdString()); });
+  Write([&] { d->m_calendar.SetUser(user.toStdString()); });
 }
 
-QString THebdoraWidget::dayStart() const { return QString::fromStdString(FCalendar->DayStart()); }
+QString THebdoraWidget::dayStart() const {
+  return QString::fromStdString(d->m_calendar.DayStart());
+}
 
 void THebdoraWidget::setDayStart(const QString& text) {
-  Write([&] { FCalendar->SetDayStart(text.toStdString()); });
+  Write([&] { d->m_calendar.SetDayStart(text.toStdString()); });
 }
 
-QString THebdoraWidget::dayEnd() const { return QString::fromStdString(FCalendar->DayEnd()); }
+QString THebdoraWidget::dayEnd() const { return QString::fromStdString(d->m_calendar.DayEnd()); }
 
 void THebdoraWidget::setDayEnd(const QString& text) {
-  Write([&] { FCalendar->SetDayEnd(text.toStdString()); });
+  Write([&] { d->m_calendar.SetDayEnd(text.toStdString()); });
 }
 
-QDateTime THebdoraWidget::weekDate() const { return vclqt::ToQDateTime(FCalendar->WeekDate()); }
+QDateTime THebdoraWidget::weekDate() const { return vclqt::ToQDateTime(d->m_calendar.WeekDate()); }
 
 void THebdoraWidget::setWeekDate(const QDateTime& value) {
   if (!value.isValid()) {
     qWarning("THebdoraWidget: WeekDate: an invalid date and time is not taken");
     return;
   }
-  Write([&] { FCalendar->SetWeekDate(vclqt::ToTDateTime(value)); });
+  Write([&] { d->m_calendar.SetWeekDate(vclqt::ToTDateTime(value)); });
 }
 
-QDateTime THebdoraWidget::dayDate() const { return vclqt::ToQDateTime(FCalendar->DayDate()); }
+QDateTime THebdoraWidget::dayDate() const { return vclqt::ToQDateTime(d->m_calendar.DayDate()); }
 
 }  // namespace hebdora

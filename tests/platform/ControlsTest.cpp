@@ -1,6 +1,8 @@
 // Message dispatch, host binding and the base properties of the controls.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "support/RecordingCanvas.h"
@@ -103,6 +105,92 @@ TEST(Bind, GivesTheCanvasTheHostScreenAndRefusesASecondHost) {
   EXPECT_EQ(box.Canvas().Handle(), nullptr);
   box.Bind(&second);
   EXPECT_EQ(box.Canvas().Handle(), second.ScreenDevice());
+}
+
+// A control with an off-screen bitmap of its own, as the calendar has.
+class BufferedBox : public TPaintBox {
+ public:
+  explicit BufferedBox(std::shared_ptr<vcl::TGraphicsDriver> own) : TPaintBox(nullptr), Buffer(std::move(own)) {
+    RegisterBitmap(Buffer);
+  }
+  vcl::TBitmap Buffer;
+};
+
+// Fails to make a surface, as a driver out of memory would.
+class FailingDriver : public vcl::TGraphicsDriver {
+ public:
+  std::unique_ptr<vcl::TCanvasDevice> CreateBitmapDevice() override {
+    throw vcl::Exception("no surface");
+  }
+};
+
+int DeviceId(const vcl::TBitmap& bitmap) {
+  const auto* device = dynamic_cast<const hebdora::testing::RecordingDevice*>(bitmap.Device());
+  return device != nullptr ? device->Id() : 0;
+}
+
+TEST(Bind, RegisteredBitmapsDrawWithTheHostsDriverWhileBound) {
+  auto own = std::make_shared<RecordingDriver>();
+  auto hosts = std::make_shared<RecordingDriver>();
+  RecordingDriver screens;
+  RecordingHost host(screens), plain(screens);
+  host.OfferedDriver = hosts;
+
+  BufferedBox box(own);
+  box.Buffer.SetWidth(30);
+  box.Buffer.SetHeight(20);
+  box.Buffer.Canvas().Pen().Color = vcl::clRed;
+  box.Buffer.Canvas().MoveTo(4, 5);
+  const int ownFirst = DeviceId(box.Buffer);
+  ASSERT_NE(ownFirst, 0);
+
+  box.Bind(&host);
+  EXPECT_EQ(box.Buffer.Driver(), hosts);
+  ASSERT_NE(box.Buffer.Device(), nullptr);
+  EXPECT_EQ(box.Buffer.Canvas().Handle(), box.Buffer.Device());
+  // The new surface has the bitmap's size; the canvas keeps its state.
+  ASSERT_EQ(hosts->Log().size(), 1u);
+  EXPECT_EQ(hosts->Log()[0].op, hebdora::testing::Op::SetSize);
+  EXPECT_EQ(hosts->Log()[0].rect, vcl::Rect(0, 0, 30, 20));
+  box.Buffer.Canvas().LineTo(9, 5);
+  ASSERT_EQ(hosts->Log().size(), 2u);
+  EXPECT_EQ(hosts->Log()[1].pen.Color, vcl::clRed);
+  EXPECT_EQ(hosts->Log()[1].rect, vcl::Rect(4, 5, 9, 5));
+
+  // Unbound, the bitmap draws with its own driver again, on a new surface.
+  box.Bind(nullptr);
+  EXPECT_EQ(box.Buffer.Driver(), own);
+  EXPECT_NE(DeviceId(box.Buffer), ownFirst);
+  EXPECT_EQ(box.Buffer.Width(), 30);
+
+  // A host that offers no driver leaves the surface as it is.
+  const vcl::TCanvasDevice* before = box.Buffer.Device();
+  box.Bind(&plain);
+  EXPECT_EQ(box.Buffer.Device(), before);
+  box.Bind(nullptr);
+  EXPECT_EQ(box.Buffer.Device(), before);
+
+  // Registered while bound: it follows at once.
+  box.Bind(&host);
+  BufferedBox late(own);
+  late.Bind(&host);
+  EXPECT_EQ(late.Buffer.Driver(), hosts);
+  box.Bind(nullptr);
+  // Destroyed while bound (late goes first, its bitmap before its base).
+}
+
+TEST(Bind, ASurfaceTheHostsDriverCannotMakeLeavesTheControlUnbound) {
+  auto own = std::make_shared<RecordingDriver>();
+  RecordingDriver screens;
+  RecordingHost host(screens);
+  host.OfferedDriver = std::make_shared<FailingDriver>();
+  BufferedBox box(own);
+  const vcl::TCanvasDevice* before = box.Buffer.Device();
+  EXPECT_THROW(box.Bind(&host), vcl::Exception);
+  EXPECT_EQ(box.Host(), nullptr);
+  EXPECT_EQ(box.Canvas().Handle(), nullptr);
+  EXPECT_EQ(box.Buffer.Device(), before);
+  EXPECT_EQ(box.Buffer.Driver(), own);
 }
 
 TEST(TControl, DefaultsOfTheBaseProperties) {

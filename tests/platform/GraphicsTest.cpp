@@ -152,6 +152,32 @@ TEST(BitBlt, CopiesBetweenTwoSurfacesOnlyForSrcCopy) {
   EXPECT_EQ(log[0].at, TPoint(1, 2));
 }
 
+TEST(TBitmap, AnExplicitDriverIsUsedInPlaceOfTheDefault) {
+  ScopedRecordingDriver fallback;
+  auto own = std::make_shared<RecordingDriver>();
+  TBitmap explicitly(own);
+  TBitmap none(nullptr);
+  TBitmap byDefault;
+  EXPECT_EQ(explicitly.Driver(), own);
+  explicitly.Canvas().Rectangle(0, 0, 2, 2);
+  EXPECT_EQ(own->Log().size(), 1u);
+  EXPECT_EQ(none.Device(), nullptr);
+  EXPECT_NE(byDefault.Device(), nullptr);
+  EXPECT_TRUE(fallback->Log().empty());
+
+  // A host driver and back: a new surface each time the driver changes, none
+  // when it stays the same.
+  auto host = std::make_shared<RecordingDriver>();
+  none.SetHostDriver(host);
+  const vcl::TCanvasDevice* hosted = none.Device();
+  ASSERT_NE(hosted, nullptr);
+  none.SetHostDriver(host);
+  EXPECT_EQ(none.Device(), hosted);
+  none.SetHostDriver(nullptr);
+  EXPECT_EQ(none.Device(), nullptr);
+  EXPECT_EQ(none.Canvas().Handle(), nullptr);
+}
+
 TEST(GraphicsDriver, SetReturnsThePreviousDriver) {
   auto first = std::make_shared<RecordingDriver>();
   auto second = std::make_shared<RecordingDriver>();

@@ -178,6 +178,30 @@ TEST_F(WidgetTest, SystemColoursComeFromTheWidgetsOwnPalette) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(WidgetTest, EachWidgetsBitmapDrawsWithItsOwnDriver) {
+  // Two calendars with different palettes, painting in turn: each bitmap
+  // resolves system colours with its own widget's palette, never the other's.
+  THebdoraWidget other;
+  other.resize(700, 400);
+  QPalette dark = other.palette();
+  dark.setColor(QPalette::Base, QColor(20, 30, 40));
+  other.setPalette(dark);
+  QPalette light = widget->palette();
+  light.setColor(QPalette::Base, QColor(250, 240, 230));
+  widget->setPalette(light);
+
+  const QPoint empty(150, 300);
+  for (int round = 0; round < 2; ++round) {
+    widget->control().PaintControl();
+    other.control().PaintControl();
+    EXPECT_EQ(widget->screenImage().pixelColor(empty), QColor(250, 240, 230)) << round;
+    EXPECT_EQ(other.screenImage().pixelColor(empty), QColor(20, 30, 40)) << round;
+  }
+  EXPECT_NE(widget->control().Buffer().Driver(), other.control().Buffer().Driver());
+  EXPECT_NE(widget->control().Buffer().Driver(), vcl::GraphicsDriver());
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(WidgetTest, ResizingSetsWidthAndHeight) {
   widget->resize(350, 200);
   EXPECT_EQ(widget->control().Width(), 350);

@@ -81,16 +81,19 @@ class ScopedRecordingDriver {
   std::shared_ptr<vcl::TGraphicsDriver> FPrevious;
 };
 
-// A host whose screen is a recording device; counts invalidations.
+// A host whose screen is a recording device; counts invalidations. It offers
+// BitmapDriver to the bitmaps of its controls (none by default).
 class RecordingHost : public vcl::TControlHost {
  public:
   explicit RecordingHost(RecordingDriver& driver) : FScreen(driver.NewDevice()) {}
   vcl::TCanvasDevice* ScreenDevice() override { return FScreen.get(); }
   void Invalidate() override { ++Invalidations; }
   void Changed(vcl::TControl&) override { ++Changes; }
+  std::shared_ptr<vcl::TGraphicsDriver> BitmapDriver() override { return OfferedDriver; }
   int ScreenId() const noexcept { return FScreen->Id(); }
   int Invalidations = 0;
   int Changes = 0;
+  std::shared_ptr<vcl::TGraphicsDriver> OfferedDriver;
 
  private:
   std::unique_ptr<RecordingDevice> FScreen;

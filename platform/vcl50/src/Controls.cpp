@@ -46,7 +46,17 @@ Integer Constrain(Integer size, Integer minSize, Integer maxSize) noexcept {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
-TControl::~TControl() { Bind(nullptr); }
+TControl::~TControl() {
+  // The registered bitmaps, members of the derived control, are gone already.
+  FBitmaps.clear();
+  Bind(nullptr);
+}
+
+void TControl::RegisterBitmap(TBitmap& bitmap) {
+  if (std::find(FBitmaps.begin(), FBitmaps.end(), &bitmap) != FBitmaps.end()) return;
+  FBitmaps.push_back(&bitmap);
+  if (FHost != nullptr) bitmap.SetHostDriver(FHost->BitmapDriver());
+}
 
 LRESULT TControl::Perform(Cardinal msg, WPARAM wParam, LPARAM lParam) {
   TMessage message{msg, wParam, lParam, 0};
@@ -101,9 +111,31 @@ void TControl::Bind(TControlHost* host) {
   if (host != nullptr && FHost != nullptr) {
     throw Exception("Control is already bound to a host window");
   }
+  if (host != nullptr) {
+    const std::shared_ptr<TGraphicsDriver> driver = host->BitmapDriver();
+    try {
+      for (TBitmap* bitmap : FBitmaps) bitmap->SetHostDriver(driver);
+    } catch (...) {
+      // A surface that cannot be made leaves the control unbound, as before.
+      ReleaseHostDrivers();
+      throw;
+    }
+  } else {
+    ReleaseHostDrivers();
+  }
   FCanvas.SetHandle(host != nullptr ? host->ScreenDevice() : nullptr);
   TControlHost* previous = std::exchange(FHost, host);
   if (previous != nullptr) previous->Unbound(*this);
+}
+
+void TControl::ReleaseHostDrivers() noexcept {
+  for (TBitmap* bitmap : FBitmaps) {
+    try {
+      bitmap->SetHostDriver(nullptr);
+    } catch (...) {
+      // The bitmap keeps the surface it has (and that surface's driver alive).
+    }
+  }
 }
 
 void TControl::Invalidate() {

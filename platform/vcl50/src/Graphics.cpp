@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace vcl {
 
@@ -68,12 +69,30 @@ std::shared_ptr<TGraphicsDriver> GraphicsDriver() {
 
 // ---- TBitmap --------------------------------------------------------------------
 
-TBitmap::TBitmap() : FDriver(GraphicsDriver()) {
-  if (FDriver != nullptr) FDevice = FDriver->CreateBitmapDevice();
-  FCanvas.SetHandle(FDevice.get());
+TBitmap::TBitmap() : TBitmap(GraphicsDriver()) {}
+
+TBitmap::TBitmap(std::shared_ptr<TGraphicsDriver> driver) : FOwnDriver(std::move(driver)) {
+  UseDriver(FOwnDriver);
 }
 
 TBitmap::~TBitmap() { FCanvas.SetHandle(nullptr); }
+
+void TBitmap::SetHostDriver(std::shared_ptr<TGraphicsDriver> driver) {
+  UseDriver(driver != nullptr ? std::move(driver) : FOwnDriver);
+}
+
+void TBitmap::UseDriver(std::shared_ptr<TGraphicsDriver> driver) {
+  if (driver == FDriver) return;
+  std::unique_ptr<TCanvasDevice> device;
+  if (driver != nullptr) {
+    device = driver->CreateBitmapDevice();
+    if (device != nullptr && (FWidth != 0 || FHeight != 0)) device->SetSize(FWidth, FHeight);
+  }
+  // Nothing is changed until the new surface exists.
+  FCanvas.SetHandle(device.get());
+  FDevice = std::move(device);
+  FDriver = std::move(driver);
+}
 
 void TBitmap::SetWidth(Integer value) {
   value = std::max<Integer>(value, 0);

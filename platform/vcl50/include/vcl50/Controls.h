@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "vcl50/Graphics.h"
 
@@ -112,6 +114,11 @@ class TControlHost {
   // The control has left this host: Bind(nullptr), or the control is being
   // destroyed (then only its address may be used). The host must forget it.
   virtual void Unbound(TControl& control) { static_cast<void>(control); }
+  // The graphics driver whose surfaces the off-screen bitmaps of the bound
+  // controls draw on (the host's own, carrying its palette and pixel ratio).
+  // nullptr, the default: the bitmaps keep their own drivers. Asked once per
+  // binding.
+  virtual std::shared_ptr<TGraphicsDriver> BitmapDriver() { return nullptr; }
 };
 
 class TControl : public TComponent {
@@ -123,7 +130,9 @@ class TControl : public TComponent {
   LRESULT Perform(Cardinal msg, WPARAM wParam, LPARAM lParam);
 
   // Binding to a host window; Bind(nullptr) unbinds. Binding a bound control
-  // to another host raises Exception.
+  // to another host raises Exception. The control's registered bitmaps take
+  // their surfaces from the host's BitmapDriver() while bound, and from their
+  // own drivers again once unbound.
   void Bind(TControlHost* host);
   TControlHost* Host() const noexcept { return FHost; }
   void Invalidate();
@@ -195,6 +204,10 @@ class TControl : public TComponent {
   void DblClick();
 
  protected:
+  // Registers an off-screen bitmap of the control (a member of it, so it
+  // lives as long as the control) to follow the host's graphics driver.
+  void RegisterBitmap(TBitmap& bitmap);
+
   virtual void WndProc(TMessage& message);
   virtual void WMMouseMove(TWMMouse& message);  // raises OnMouseMove
   virtual void CMColorChanged(TMessage& message);  // invalidates
@@ -202,8 +215,11 @@ class TControl : public TComponent {
 
  private:
   void NotifyHost();
+  // Returns the registered bitmaps to their own drivers; never fails.
+  void ReleaseHostDrivers() noexcept;
 
   TControlHost* FHost = nullptr;
+  std::vector<TBitmap*> FBitmaps;  // registered bitmaps, members of the derived control
   TCanvas FCanvas;
   TAlign FAlign = TAlign::alNone;
   TAnchors FAnchors = akLeft | akTop;

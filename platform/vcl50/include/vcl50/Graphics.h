@@ -1,5 +1,5 @@
-// Colours, font, brush and pen, the canvas contract, bitmaps and the pluggable
-// graphics driver.
+// Colours, font, brush and pen, the canvas contract, bitmaps and the graphics
+// drivers that make their surfaces.
 #pragma once
 
 #include <cstdint>
@@ -178,23 +178,34 @@ constexpr Cardinal SRCCOPY = 0x00CC0020;
 void BitBlt(TCanvas& dest, Integer x, Integer y, Integer width, Integer height, TCanvas& source,
             Integer xSrc, Integer ySrc, Cardinal rop);
 
-// The installed graphics driver makes the surfaces of bitmaps.
+// A graphics driver makes the surfaces of bitmaps. Each driver is an object of
+// its own and may carry settings of its own (a palette, a pixel ratio) that the
+// surfaces it makes follow; a host window offers the driver for the bitmaps of
+// the controls bound to it (TControlHost::BitmapDriver).
 class TGraphicsDriver {
  public:
   virtual ~TGraphicsDriver();
   virtual std::unique_ptr<TCanvasDevice> CreateBitmapDevice() = 0;
 };
 
-// Installs driver for bitmaps created from now on; returns the one before.
-// With no driver (the default) bitmaps have no surface.
+// The process default: the driver of bitmaps that are given none and whose
+// control is bound to no host offering one (the Qt driver in applications, the
+// recording driver in tests). Installs driver for bitmaps created from now on
+// and returns the one before. With no driver (the default) such bitmaps have
+// no surface.
 std::shared_ptr<TGraphicsDriver> SetGraphicsDriver(std::shared_ptr<TGraphicsDriver> driver);
 std::shared_ptr<TGraphicsDriver> GraphicsDriver();
 
-// An off-screen bitmap whose surface comes from the driver installed when it
-// was created. Width and height are never negative.
+// An off-screen bitmap. Its surface comes from its own driver (the one passed
+// in, or else the process default at creation), or, while its control is
+// bound to a host that offers a driver, from that host's driver. Width and
+// height are never negative.
 class TBitmap : public TObject {
  public:
+  // Own driver: the process default installed now.
   TBitmap();
+  // Own driver: driver; nullptr gives a bitmap without a surface.
+  explicit TBitmap(std::shared_ptr<TGraphicsDriver> driver);
   ~TBitmap() override;
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
@@ -205,9 +216,24 @@ class TBitmap : public TObject {
   void SetHeight(Integer value);
   TCanvas& Canvas() noexcept { return FCanvas; }
   TCanvasDevice* Device() const noexcept { return FDevice.get(); }
+  // The driver that made the current surface.
+  const std::shared_ptr<TGraphicsDriver>& Driver() const noexcept { return FDriver; }
+
+  // The driver of the host the bitmap's control is bound to, used in place of
+  // the bitmap's own; nullptr returns to the own driver. When the driver in
+  // use changes, the bitmap gets a new surface of its current size (the old
+  // contents are not kept: every paint redraws all of it) and its canvas
+  // draws there, keeping font, brush, pen and pen position. If the new surface
+  // cannot be made, the error passes to the caller and nothing changes.
+  void SetHostDriver(std::shared_ptr<TGraphicsDriver> driver);
 
  private:
-  std::shared_ptr<TGraphicsDriver> FDriver;  // keeps the driver alive as long as its surface
+  void UseDriver(std::shared_ptr<TGraphicsDriver> driver);
+
+  std::shared_ptr<TGraphicsDriver> FOwnDriver;
+  // The driver of FDevice, kept alive as long as its surface; declared before
+  // it, so the surface goes first.
+  std::shared_ptr<TGraphicsDriver> FDriver;
   std::unique_ptr<TCanvasDevice> FDevice;
   TCanvas FCanvas;
   Integer FWidth = 0;

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 
 #include "hebdora/Hebdora.h"
 #include "hebdora/qt/host/ControlWidget.h"
@@ -26,7 +27,7 @@ using vclqt::ToTDateTime;
 //   ApptColor     SetApptColor: a different colour brings one deferred repaint
 //   ShowAllUsers  SetShowAll: paints at once, also for an unchanged value
 //   ShowUser      SetUser: paints at once, also for an unchanged value
-//   DayStart      stored; shows at the next paint (call update() to see it)
+//   DayStart      stored; shows at the next paint (call repaintControl() to see it)
 //   DayEnd        stored; shows at the next paint
 //   WeekDate      SetWeekDate; shows at the next paint
 //   DayDate       read-only: the date of the day under the pointer's last move
@@ -76,9 +77,6 @@ class THebdoraWidget : public vclqt::ControlWidget {
   void setWeekDate(const QDateTime& value);
   QDateTime dayDate() const;
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  signals:
   // After every paint of the control that completed (its OnPaint).
   void painted();
@@ -89,13 +87,8 @@ class THebdoraWidget : public vclqt::ControlWidget {
   void offAppt();
 
  private:
-  class Calendar;
-  static std::unique_ptr<vcl::TGraphicControl> makeCalendar();
-  // Gives the control's off-screen bitmap this widget's palette, so that the
-  // system colours it paints with are the widget's, as on its screen.
-  void followPalette();
-
-  Calendar* FCalendar = nullptr;  // owned by the ControlWidget base
+  class Private;
+  std::unique_ptr<Private> const d;
 };
 
 }  // namespace hebdora

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "vcl50/Graphics.h"
 
@@ -26,6 +28,16 @@ int PixelSizeForPoints(vcl::Integer points);
 // A QFont for a class-library font (family, size at 96 dpi, styles). The colour
 // is not part of a QFont; resolve it with ResolveColor.
 QFont ToQFont(const vcl::TFont& font);
+
+// What a QtGraphicsDriver shares with the surfaces it makes. A surface reads
+// it while it draws, so a change reaches surfaces made before it.
+struct QtDriverSettings {
+  // System colours are resolved against it; none: the application palette at
+  // the time of drawing.
+  std::optional<QPalette> palette;
+  // Counts the changes, so a surface knows when to drop what it derived.
+  std::uint64_t revision = 0;
+};
 
 // A canvas surface on an owned QImage (Format_RGB32, 96 dpi at ratio 1).
 //
@@ -81,6 +93,8 @@ class QtRasterDevice : public vcl::TCanvasDevice {
 
   QtRasterDevice();
   QtRasterDevice(int width, int height);
+  // A surface that follows the settings of the driver that made it.
+  explicit QtRasterDevice(std::shared_ptr<const QtDriverSettings> settings);
   ~QtRasterDevice() override;
   QtRasterDevice(const QtRasterDevice&) = delete;
   QtRasterDevice& operator=(const QtRasterDevice&) = delete;
@@ -120,8 +134,9 @@ class QtRasterDevice : public vcl::TCanvasDevice {
   // Tells the owner (e.g. a window that shows this surface) what was drawn on.
   void SetChangedCallback(ChangedCallback callback);
 
-  // The palette system colours are resolved against; default: the
-  // application palette at the time of drawing.
+  // The palette system colours are resolved against, before the driver's;
+  // default: the driver's palette, else the application palette at the time
+  // of drawing.
   void SetPalette(const QPalette& palette);
   void ClearPalette();
 
@@ -133,11 +148,30 @@ class QtRasterDevice : public vcl::TCanvasDevice {
   std::unique_ptr<Private> d;
 };
 
-// Makes QtRasterDevices for TBitmap: install with
-// vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>()).
+// Makes QtRasterDevices. An instance carries the settings its surfaces
+// follow: each ControlWidget has one of its own, with the widget's palette, for
+// its screen and the bitmaps of its control. As the process default
+// (vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>())) it
+// serves the bitmaps of controls bound to no such host.
 class QtGraphicsDriver : public vcl::TGraphicsDriver {
  public:
+  QtGraphicsDriver();
+  ~QtGraphicsDriver() override;
+  QtGraphicsDriver(const QtGraphicsDriver&) = delete;
+  QtGraphicsDriver& operator=(const QtGraphicsDriver&) = delete;
+
   std::unique_ptr<vcl::TCanvasDevice> CreateBitmapDevice() override;
+  // A surface of this driver, for a host's screen.
+  std::unique_ptr<QtRasterDevice> createDevice();
+
+  // The palette the surfaces of this driver resolve system colours against;
+  // none (the default) gives the application palette at the time of drawing.
+  void setPalette(const QPalette& palette);
+  void clearPalette();
+  std::optional<QPalette> palette() const;
+
+ private:
+  std::shared_ptr<QtDriverSettings> m_settings;
 };
 
 }  // namespace vclqt
