@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,9 +32,8 @@ using hebdora::testing::PaintCounter;
 class WidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = vclqt::SetErrorHandler([this](std::exception_ptr e) {
-      errors.push_back(vclqt::DescribeError(e));
-    });
+    previous_ = vclqt::SetErrorHandler(
+        [this](std::exception_ptr e) { errors.push_back(vclqt::DescribeError(e)); });
     widget = std::make_unique<THebdoraWidget>();
     widget->control().SetWeekDate(vcl::EncodeDate(2000, 1, 4));
     widget->resize(700, 400);
@@ -131,6 +130,97 @@ TEST_F(WidgetTest, DirectPaintReachesTheScreenImageAtOnce) {
   AddReview();  // SetTime paints at once
   EXPECT_EQ(painted.count(), 1);
   EXPECT_EQ(widget->screenImage().pixelColor(250, 120), kAqua);
+}
+
+// Each request that changes the picture reaches the shown widget with exactly
+// one paint of the control: a writer that paints at once is presented by the
+// paint event that follows without a second paint (which would also rewrite
+// tDays after another control had painted); a deferred or silent change is
+// painted only where it has to be.
+TEST_F(WidgetTest, EachRequestPaintsTheControlOnceWithTheEventLoopRun) {
+  AddReview();
+  QCoreApplication::processEvents();
+  hebdora::THebdora& c = widget->control();
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+    int paints;         // runs of Paint, OnPaint and painted() each
+    int paintEvents;    // paint events the widget receives
+    bool paintsAtOnce;  // the paint happens inside the call
+  };
+  const Case cases[] = {
+      {"SetTime", [&] { c.SetTime(3, "11:00", "12:00", "Lunch", "bob", ""); }, 1, 1, true},
+      {"SetTime, bad day", [&] { c.SetTime(7, "11:00", "12:00", "Lunch", "bob", ""); }, 0, 0,
+       false},
+      {"ClearTimes", [&] { c.ClearTimes(); }, 1, 1, true},
+      {"SetShowAll unchanged", [&] { c.SetShowAll(true); }, 1, 1, true},
+      {"SetShowAll", [&] { c.SetShowAll(false); }, 1, 1, true},
+      {"SetUser unchanged", [&] { c.SetUser(""); }, 1, 1, true},
+      {"SetUser", [&] { c.SetUser("ann"); }, 1, 1, true},
+      {"two writers in a row",
+       [&] {
+         c.SetShowAll(true);
+         c.SetUser("");
+       },
+       2, 1, true},
+      {"SetApptColor", [&] { c.SetApptColor(vcl::clYellow); }, 1, 1, false},
+      {"SetApptColor unchanged", [&] { c.SetApptColor(vcl::clYellow); }, 0, 0, false},
+      {"SetWeekDate", [&] { c.SetWeekDate(vcl::EncodeDate(2000, 1, 11)); }, 0, 0, false},
+      {"SetDayStart", [&] { c.SetDayStart("7:00"); }, 0, 0, false},
+      {"SetUserColor", [&] { c.SetUserColor("ann", vcl::clLime); }, 0, 0, false},
+      {"Invalidate", [&] { c.Invalidate(); }, 1, 1, false},
+      {"repaintControl", [&] { widget->repaintControl(); }, 1, 1, false},
+      {"palette change",
+       [&] {
+         QPalette p = widget->palette();
+         p.setColor(QPalette::Base, QColor(9, 9, 9));
+         widget->setPalette(p);
+       },
+       1, 1, false},
+      {"resize", [&] { widget->resize(707, 420); }, 1, 1, false},
+  };
+  // Another calendar, on the week after, paints right after each request.
+  hebdora::THebdora other(nullptr);
+  other.SetBounds(0, 0, 700, 400);
+  other.SetWeekDate(vcl::EncodeDate(2000, 1, 18));
+
+  int onPaint = 0;
+  c.SetOnPaint([&](vcl::TObject*) { ++onPaint; });
+  for (const Case& k : cases) {
+    onPaint = 0;
+    QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+    PaintCounter counter(*widget);
+    k.request();
+    EXPECT_EQ(onPaint, k.paintsAtOnce ? k.paints : 0) << k.name;
+    other.PaintControl();
+    QTest::qWait(30);
+    EXPECT_EQ(onPaint, k.paints) << k.name;
+    EXPECT_EQ(painted.count(), k.paints) << k.name;
+    EXPECT_EQ(counter.count, k.paintEvents) << k.name;
+    if (k.paintsAtOnce) {
+      EXPECT_EQ(hebdora::tDays[0], vcl::EncodeDate(2000, 1, 16)) << k.name << ": no late paint";
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WidgetTest, AChangeAfterADirectPaintIsNotLostToItsPresentation) {
+  AddReview();
+  QCoreApplication::processEvents();
+  QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+  widget->control().SetShowAll(true);  // paints at once and asks to be presented
+  widget->control().SetWeekDate(vcl::EncodeDate(2000, 1, 11));
+  widget->repaintControl();  // the new week must show
+  QTest::qWait(30);
+  EXPECT_EQ(painted.count(), 2);
+  EXPECT_EQ(widget->control().PaintedDays()[0], vcl::EncodeDate(2000, 1, 9));
+
+  // Qt's own update() paints the control anew as well.
+  widget->control().SetWeekDate(vcl::EncodeDate(2000, 1, 18));
+  widget->update();
+  QTest::qWait(30);
+  EXPECT_EQ(painted.count(), 3);
+  EXPECT_EQ(widget->control().PaintedDays()[0], vcl::EncodeDate(2000, 1, 16));
 }
 
 TEST_F(WidgetTest, ApptColorChangeGivesExactlyOneDeferredUpdate) {
@@ -297,12 +387,13 @@ TEST(DateTimeConversion, DaysSince1899WithTimeOfDayInLocalTime) {
   const QDateTime local(QDate(2000, 1, 4), QTime(18, 0));
   EXPECT_DOUBLE_EQ(vclqt::ToTDateTime(local.toUTC()), 36529.75);
   // Just short of midnight stays on its day.
-  EXPECT_EQ(vclqt::ToQDateTime(1.0 - 1e-12), QDateTime(QDate(1899, 12, 30), QTime(23, 59, 59, 999)));
+  EXPECT_EQ(vclqt::ToQDateTime(1.0 - 1e-12),
+            QDateTime(QDate(1899, 12, 30), QTime(23, 59, 59, 999)));
 }
 
 TEST(DateTimeConversion, OutOfRangeValues) {
-  for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                   -693594.0, 2958466.0, 1e300}) {
+  for (double v : {std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::infinity(), -693594.0, 2958466.0, 1e300}) {
     EXPECT_FALSE(vclqt::ToQDateTime(v).isValid()) << v;
   }
   EXPECT_THROW(vclqt::ToTDateTime(QDateTime()), vcl::EConvertError);
