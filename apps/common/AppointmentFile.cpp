@@ -117,9 +117,9 @@ std::vector<Appointment> ReadAppointments(std::istream& in) {
 
 void WriteAppointments(std::ostream& out, const std::vector<Appointment>& appointments) {
   const auto check = [](const std::string& field, const char* name) {
-    if (field.find_first_of("\t\r\n") != std::string::npos) {
+    if (field.find_first_of("\t\n") != std::string::npos) {
       throw std::invalid_argument(std::string(name) + " " + Quote(field) +
-                                  " holds a tab or a line end");
+                                  " holds a tab or a line feed");
     }
   };
   for (const Appointment& a : appointments) {
@@ -135,6 +135,10 @@ void WriteAppointments(std::ostream& out, const std::vector<Appointment>& appoin
     check(a.Text, "text");
     check(a.User, "user");
     check(a.Misc, "misc text");
+    // A carriage return ending the line would be read as part of its end.
+    if (!a.Misc.empty() && a.Misc.back() == '\r') {
+      throw std::invalid_argument("misc text " + Quote(a.Misc) + " ends in a carriage return");
+    }
     std::string line = std::to_string(a.Day) + '\t' + a.Start + '\t' + a.End + '\t' + a.Text +
                        '\t' + a.User + '\t' + a.Misc;
     if (line.size() > kMaxLineBytes) {

@@ -48,7 +48,8 @@ std::vector<Appointment> ReadAppointments(std::istream& in);
 // Writes appointments in the form ReadAppointments reads, so that reading the
 // result gives them back. Raises std::invalid_argument for one that has no
 // such form: a day outside 0 to 6, a start or end that is not paintable, a
-// field holding a tab or a line end, or a line longer than kMaxLineBytes.
+// field holding a tab or a line feed, a misc text that ends in a carriage
+// return, or a line longer than kMaxLineBytes.
 void WriteAppointments(std::ostream& out, const std::vector<Appointment>& appointments);
 
 // Whether the control can paint text as the start or end of an appointment:

@@ -111,6 +111,7 @@ TEST(AppointmentFileWriter, WritesWhatTheReaderReadsBack) {
       {0, "8:00", "9:00", "", "", ""},
       {6, "13:30", "14:00", "Dentist", "ann", "bring card"},
       {3, "9:00:15", "10:00", "#not a comment", " ", "caf\xC3\xA9"},
+      {4, "9:00", "10:00", "a\rb", "c\r", "\rd"},  // a carriage return inside the line stays
   };
   std::ostringstream out;
   WriteAppointments(out, list);
@@ -126,6 +127,7 @@ TEST(AppointmentFileWriter, WritesWhatTheReaderReadsBack) {
       {1, "8:00", "9:00", "a\tb", "", ""},
       {1, "8:00", "9:00", "", "a\nb", ""},
       {1, "8:00", "9:00", "", "", "a\r"},
+      {1, "8:00", "9:00", "", "", "\n"},
       {1, "8:00", "9:00", std::string(kMaxLineBytes, 'x'), "", ""},
   };
   for (const Appointment& a : refused) {
