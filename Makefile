@@ -50,3 +50,32 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)
+
+# ---- Fuzzing (fuzz/): libFuzzer targets built with Clang in $(FUZZBUILD) ----
+# `make fuzz` runs every target for FUZZ_SECONDS; `make fuzz-smoke`, part of
+# `make test`, runs each for FUZZ_SMOKE_SECONDS over its corpus and fails on
+# any finding. FUZZ_TARGETS picks some targets (names without fuzz_).
+FUZZBUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 2
+FUZZ_TARGETS ?=
+FUZZ_CC ?= clang-14
+FUZZ_CXX ?= clang++-14
+
+.PHONY: fuzz fuzz-build fuzz-smoke
+
+$(FUZZBUILD)/CMakeCache.txt: | deps
+	CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHEBDORA_FUZZ=ON -DHEBDORA_BUILD_TESTS=OFF -DHEBDORA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+fuzz-build: deps $(FUZZBUILD)/CMakeCache.txt
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	FUZZ_JOBS=$(JOBS) fuzz/run $(FUZZBUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-smoke: fuzz-build
+	FUZZ_JOBS=$(JOBS) fuzz/run $(FUZZBUILD) $(FUZZ_SMOKE_SECONDS) $(FUZZ_TARGETS)
+
+test: fuzz-smoke
+# ---- end of fuzzing ----
