@@ -79,3 +79,19 @@ fuzz-smoke: fuzz-build
 
 test: fuzz-smoke
 # ---- end of fuzzing ----
+
+# ---- Soak: the widget under random load for SOAK_SECONDS, in the normal build
+# (bounded memory) and the sanitizer build (no leak). `make test` runs the
+# same test for two seconds. ----
+SOAK_SECONDS ?= 120
+
+.PHONY: soak
+
+soak: build $(SANBUILD)/CMakeCache.txt
+	cd $(BUILD) && HEBDORA_SOAK_SECONDS=$(SOAK_SECONDS) bin/test_qt --gtest_filter='WidgetSoak.*'
+	cmake --build $(SANBUILD) -j $(JOBS) --target test_qt
+	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  HEBDORA_SOAK_SECONDS=$(SOAK_SECONDS) bin/test_qt --gtest_filter='WidgetSoak.*'
+# ---- end of soak ----
