@@ -21,10 +21,12 @@ set_target_properties(${_hebdora_core_targets} ${_hebdora_widget_targets} PROPER
 
 install(TARGETS ${_hebdora_core_targets} EXPORT HebdoraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # ---- CMake package ------------------------------------------------------------------
 install(EXPORT HebdoraTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "hebdora/HebdoraExport.h"
 #include "vcl50/Classes.h"
 #include "vcl50/Controls.h"
 #include "vcl50/Graphics.h"
@@ -29,7 +30,7 @@ using vcl::TObject;
 // through SetTimes or by editing the list. They are kept as they are, and every
 // reader of the list (painting, the hit test) takes an entry's record with a
 // checked cast to TApptTimes and skips the entry when there is none.
-class TApptTimes : public TObject {
+class HEBDORA_EXPORT TApptTimes : public TObject {
  public:
   String sStart;        // start time text on the 24-hour clock, such as 9:00
   String sEnd;          // end time text
@@ -41,7 +42,7 @@ class TApptTimes : public TObject {
 };
 
 // The colour of one user.
-class TUserColor : public TObject {
+class HEBDORA_EXPORT TUserColor : public TObject {
  public:
   TColor Color = 0;
 };
@@ -49,16 +50,16 @@ class TUserColor : public TObject {
 using TOverApptEvent = std::function<void(TObject* Sender, Integer& x, Integer& y, String sMisc)>;
 
 // The 24 whole-hour texts "00:00" ... "23:00".
-extern std::array<String, 24> aTimes;
+HEBDORA_EXPORT extern std::array<String, 24> aTimes;
 // The day names "Sun" ... "Sat", by day index.
-extern std::array<String, 7> sdays;
+HEBDORA_EXPORT extern std::array<String, 7> sdays;
 // The seven dates shown by the last paint of any control, by column.
-extern std::array<TDateTime, 7> tDays;
+HEBDORA_EXPORT extern std::array<TDateTime, 7> tDays;
 
 constexpr const char* HintAppointments = "Appointments Today!";
 constexpr const char* HintOpen = "Open All Day!";
 
-class THebdora : public vcl::TPaintBox {
+class HEBDORA_EXPORT THebdora : public vcl::TPaintBox {
  public:
   explicit THebdora(vcl::TComponent* AOwner);
   ~THebdora() override;
@@ -179,6 +180,6 @@ class THebdora : public vcl::TPaintBox {
 };
 
 // Puts THebdora on the palette page "Hebdora".
-void Register();
+HEBDORA_EXPORT void Register();
 
 }  // namespace hebdora

@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <span>
 
+#include "hebdora/HebdoraExport.h"
 #include "vcl50/Packages.h"
 
-#define HEBDORAPK_EXPORT extern "C" __attribute__((visibility("default")))
+#define HEBDORAPK_EXPORT extern "C" HEBDORA_EXPORT
 
 // Starts the units of the package, in unit-table order.
 HEBDORAPK_EXPORT void Initialize();

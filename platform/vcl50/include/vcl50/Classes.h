@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vcl50/System.h"
+#include "vcl50/Vcl50Export.h"
 
 namespace vcl {
 
@@ -13,7 +14,7 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // A component may have an owner. The owner destroys the components it owns
 // when it is destroyed; a component destroyed first leaves its owner's list.
-class TComponent : public TObject {
+class VCL50_EXPORT TComponent : public TObject {
  public:
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
@@ -34,7 +35,7 @@ class TComponent : public TObject {
 
 // An ordered list of (text, object) entries, never sorted. Objects are shared:
 // a list never frees them, the last holder of a reference does.
-class TStringList : public TObject {
+class VCL50_EXPORT TStringList : public TObject {
  public:
   struct Entry {
     String Text;

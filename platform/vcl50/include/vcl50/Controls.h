@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vcl50/Graphics.h"
+#include "vcl50/Vcl50Export.h"
 
 namespace vcl {
 
@@ -37,7 +38,7 @@ struct TMessage {
 
 // A mouse message read from a TMessage: the position is the low (x) and high
 // (y) 16-bit halves of lParam, each signed.
-struct TWMMouse {
+struct VCL50_EXPORT TWMMouse {
   Cardinal Msg = 0;
   WPARAM Keys = 0;
   std::int16_t XPos = 0;
@@ -69,7 +70,7 @@ enum TShiftStateFlag : std::uint8_t {
 using TShiftState = std::uint8_t;
 
 // The shift state of a mouse message's key flags (MK_* to ss*).
-TShiftState KeysToShiftState(WPARAM keys) noexcept;
+VCL50_EXPORT TShiftState KeysToShiftState(WPARAM keys) noexcept;
 
 struct TSizeConstraints {
   Integer MinWidth = 0;
@@ -79,12 +80,12 @@ struct TSizeConstraints {
   friend bool operator==(const TSizeConstraints&, const TSizeConstraints&) = default;
 };
 
-class TPopupMenu : public TComponent {
+class VCL50_EXPORT TPopupMenu : public TComponent {
  public:
   using TComponent::TComponent;
 };
-class TDragObject : public TObject {};
-class TDragDockObject : public TDragObject {};
+class VCL50_EXPORT TDragObject : public TObject {};
+class VCL50_EXPORT TDragDockObject : public TDragObject {};
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                        Integer X, Integer Y)>;
@@ -101,7 +102,7 @@ class TControl;
 
 // The window a control is shown in. A control is bound to at most one host;
 // unbound, invalidation and drawing to the control's canvas go nowhere.
-class TControlHost {
+class VCL50_EXPORT TControlHost {
  public:
   virtual ~TControlHost();
   // The surface the control's own canvas draws on (the screen).
@@ -121,7 +122,7 @@ class TControlHost {
   virtual std::shared_ptr<TGraphicsDriver> BitmapDriver() { return nullptr; }
 };
 
-class TControl : public TComponent {
+class VCL50_EXPORT TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
@@ -240,7 +241,7 @@ class TControl : public TComponent {
   Integer FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
 };
 
-class TGraphicControl : public TControl {
+class VCL50_EXPORT TGraphicControl : public TControl {
  public:
   using TControl::TControl;
 
@@ -253,7 +254,7 @@ class TGraphicControl : public TControl {
   void PaintControl() { Paint(); }
 };
 
-class TPaintBox : public TGraphicControl {
+class VCL50_EXPORT TPaintBox : public TGraphicControl {
  public:
   explicit TPaintBox(TComponent* AOwner);
 

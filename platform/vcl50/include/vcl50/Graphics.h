@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "vcl50/Classes.h"
+#include "vcl50/Vcl50Export.h"
 
 namespace vcl {
 
@@ -70,7 +71,7 @@ constexpr TRect Rect(Integer left, Integer top, Integer right, Integer bottom) n
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;
 
-class TFont : public TObject {
+class VCL50_EXPORT TFont : public TObject {
  public:
   String Name = "DejaVu Sans";
   Integer Size = 8;  // points
@@ -84,7 +85,7 @@ class TFont : public TObject {
 };
 
 enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
-class TBrush : public TObject {
+class VCL50_EXPORT TBrush : public TObject {
  public:
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;
@@ -97,7 +98,7 @@ class TBrush : public TObject {
 
 enum class TPenStyle : std::uint8_t { psSolid, psDash, psDot, psClear };
 enum class TPenMode : std::uint8_t { pmCopy, pmNot, pmXor };
-class TPen : public TObject {
+class VCL50_EXPORT TPen : public TObject {
  public:
   TColor Color = clBlack;
   TPenStyle Style = TPenStyle::psSolid;
@@ -115,7 +116,7 @@ class TCanvas;
 // What a drawing surface does. A canvas forwards each primitive, with itself
 // for its current font, brush and pen, to its device. Drivers implement it:
 // the Qt driver on a QImage, the recording device of the tests.
-class TCanvasDevice {
+class VCL50_EXPORT TCanvasDevice {
  public:
   virtual ~TCanvasDevice();
   // Outline with the pen, fill with the brush; covers x1..x2-1, y1..y2-1.
@@ -135,7 +136,7 @@ class TCanvasDevice {
   virtual void SetSize(Integer width, Integer height);
 };
 
-class TCanvas : public TObject {
+class VCL50_EXPORT TCanvas : public TObject {
  public:
   TCanvas() = default;
   explicit TCanvas(TCanvasDevice* device) : FDevice(device) {}
@@ -175,14 +176,14 @@ class TCanvas : public TObject {
 constexpr Cardinal SRCCOPY = 0x00CC0020;
 // Copies a block of pixels between the surfaces of two canvases. Only SRCCOPY
 // is supported; with a missing surface on either side it does nothing.
-void BitBlt(TCanvas& dest, Integer x, Integer y, Integer width, Integer height, TCanvas& source,
-            Integer xSrc, Integer ySrc, Cardinal rop);
+VCL50_EXPORT void BitBlt(TCanvas& dest, Integer x, Integer y, Integer width, Integer height,
+                         TCanvas& source, Integer xSrc, Integer ySrc, Cardinal rop);
 
 // A graphics driver makes the surfaces of bitmaps. Each driver is an object of
 // its own and may carry settings of its own (a palette, a pixel ratio) that the
 // surfaces it makes follow; a host window offers the driver for the bitmaps of
 // the controls bound to it (TControlHost::BitmapDriver).
-class TGraphicsDriver {
+class VCL50_EXPORT TGraphicsDriver {
  public:
   virtual ~TGraphicsDriver();
   virtual std::unique_ptr<TCanvasDevice> CreateBitmapDevice() = 0;
@@ -193,14 +194,14 @@ class TGraphicsDriver {
 // recording driver in tests). Installs driver for bitmaps created from now on
 // and returns the one before. With no driver (the default) such bitmaps have
 // no surface.
-std::shared_ptr<TGraphicsDriver> SetGraphicsDriver(std::shared_ptr<TGraphicsDriver> driver);
-std::shared_ptr<TGraphicsDriver> GraphicsDriver();
+VCL50_EXPORT std::shared_ptr<TGraphicsDriver> SetGraphicsDriver(std::shared_ptr<TGraphicsDriver> driver);
+VCL50_EXPORT std::shared_ptr<TGraphicsDriver> GraphicsDriver();
 
 // An off-screen bitmap. Its surface comes from its own driver (the one passed
 // in, or else the process default at creation), or, while its control is
 // bound to a host that offers a driver, from that host's driver. Width and
 // height are never negative.
-class TBitmap : public TObject {
+class VCL50_EXPORT TBitmap : public TObject {
  public:
   // Own driver: the process default installed now.
   TBitmap();

@@ -29,12 +29,13 @@
 
 #include "vcl50/Classes.h"
 #include "vcl50/SysUtils.h"
+#include "vcl50/Vcl50Export.h"
 
 namespace vcl {
 
 // Raised by the loader, the palette registry and the readers of package
 // resources. The message names the package or class concerned.
-class EPackageError : public Exception {
+class VCL50_EXPORT EPackageError : public Exception {
   using Exception::Exception;
 };
 
@@ -59,22 +60,22 @@ struct TComponentClass {
 // Raises EPackageError, registering none of the classes, for an empty page
 // name, a null descriptor, a descriptor without name or factory, or a class
 // name (compared without regard to case) already taken by another descriptor.
-void RegisterComponents(const String& Page,
-                        std::span<const TComponentClass* const> ComponentClasses);
-void RegisterComponents(const String& Page,
-                        std::initializer_list<const TComponentClass*> ComponentClasses);
+VCL50_EXPORT void RegisterComponents(const String& Page,
+                                     std::span<const TComponentClass* const> ComponentClasses);
+VCL50_EXPORT void RegisterComponents(
+    const String& Page, std::initializer_list<const TComponentClass*> ComponentClasses);
 
 // Pages that hold at least one class, in the order they were first used.
-std::vector<String> PalettePages();
+VCL50_EXPORT std::vector<String> PalettePages();
 // The classes of a page in registration order; empty for an unknown page.
-std::vector<const TComponentClass*> PaletteClasses(const String& Page);
+VCL50_EXPORT std::vector<const TComponentClass*> PaletteClasses(const String& Page);
 // The registered class of that name (without regard to case), or nullptr.
-const TComponentClass* FindComponentClass(const String& ClassName);
+VCL50_EXPORT const TComponentClass* FindComponentClass(const String& ClassName);
 // The page a class is registered on; empty when it is not registered.
-String ComponentClassPage(const TComponentClass* ComponentClass);
+VCL50_EXPORT String ComponentClassPage(const TComponentClass* ComponentClass);
 // Takes every class whose descriptor lies in Module, a loaded package, off the
 // palette; nullptr takes those whose descriptors lie in no loaded package.
-void UnRegisterModuleClasses(HMODULE Module);
+VCL50_EXPORT void UnRegisterModuleClasses(HMODULE Module);
 
 // ---- Module list --------------------------------------------------------------
 
@@ -84,11 +85,11 @@ struct TLibModule {
 };
 
 // Adds a module to the list; a module already listed is not added twice.
-void RegisterModule(HMODULE Instance, const String& FileName);
+VCL50_EXPORT void RegisterModule(HMODULE Instance, const String& FileName);
 // Removes it; a module not listed is ignored.
-void UnregisterModule(HMODULE Instance);
+VCL50_EXPORT void UnregisterModule(HMODULE Instance);
 // The listed modules, in the order they were registered.
-std::vector<TLibModule> Modules();
+VCL50_EXPORT std::vector<TLibModule> Modules();
 
 // ---- Loader ----------------------------------------------------------------------
 
@@ -101,20 +102,20 @@ std::vector<TLibModule> Modules();
 // contains, or fails to initialize, and when one of its entry points raises;
 // nothing then stays registered or open, not even a class that the library
 // registered from a static constructor.
-HMODULE LoadPackage(const String& Name);
+VCL50_EXPORT HMODULE LoadPackage(const String& Name);
 // Counts one use off; the last one takes the package's classes off the
 // palette, runs Finalize, removes the module from the list and closes the
 // library. Raises EPackageError for a handle that is not a loaded package and
 // (after completing the unload) when Finalize fails.
-void UnloadPackage(HMODULE Module);
+VCL50_EXPORT void UnloadPackage(HMODULE Module);
 // True when Module is a package loaded by LoadPackage.
-bool IsPackageLoaded(HMODULE Module);
+VCL50_EXPORT bool IsPackageLoaded(HMODULE Module);
 // How many LoadPackage calls the package has not yet seen undone; 0 when not loaded.
-Integer PackageLoadCount(HMODULE Module);
+VCL50_EXPORT Integer PackageLoadCount(HMODULE Module);
 // The designer's step: runs the package's exported Register, which puts its
 // classes on the palette. Raises EPackageError when Module is not a loaded
 // package or exports no Register of its own. Applications never call this.
-void RegisterPackage(HMODULE Module);
+VCL50_EXPORT void RegisterPackage(HMODULE Module);
 
 // ---- Unit tables and start-up --------------------------------------------------
 
@@ -134,12 +135,12 @@ struct PackageInfoTable {
 
 // Runs the initializations in table order. When one raises, the units already
 // initialized are finalized in reverse order and the exception passes on.
-void PackageLoad(const PackageInfoTable* Table);
+VCL50_EXPORT void PackageLoad(const PackageInfoTable* Table);
 // Runs the finalizations in reverse table order. Every unit is finalized even
 // when one raises; the first exception then passes on.
-void PackageUnload(const PackageInfoTable* Table);
+VCL50_EXPORT void PackageUnload(const PackageInfoTable* Table);
 // The unit table of a loaded package.
-const PackageInfoTable* GetPackageInfoTable(HMODULE Module);
+VCL50_EXPORT const PackageInfoTable* GetPackageInfoTable(HMODULE Module);
 
 // ---- Resources ---------------------------------------------------------------------
 
@@ -154,7 +155,8 @@ constexpr const char* PackageInfoResourceName = "PACKAGEINFO";
 // The bytes of a resource of a loaded package; empty when it has none of that
 // name and kind. The bytes stay valid while the package stays loaded. Raises
 // EPackageError when Module is not a loaded package.
-std::span<const std::uint8_t> FindResource(HMODULE Module, const String& Name, int Kind);
+VCL50_EXPORT std::span<const std::uint8_t> FindResource(HMODULE Module, const String& Name,
+                                                        int Kind);
 
 // ---- Language resource modules ------------------------------------------------------
 //
@@ -264,9 +266,9 @@ struct TPackageDescription {
 // Reads a description. Raises EPackageError for data that is cut short, has
 // trailing bytes, a negative count, a name that is empty, unterminated or
 // longer than 255 bytes, or a hash that does not match its name.
-TPackageDescription ReadPackageInfo(std::span<const std::uint8_t> data);
+VCL50_EXPORT TPackageDescription ReadPackageInfo(std::span<const std::uint8_t> data);
 // The description of a loaded package.
-TPackageDescription GetPackageDescription(HMODULE Module);
+VCL50_EXPORT TPackageDescription GetPackageDescription(HMODULE Module);
 
 // ---- Version record (resource VS_VERSION_INFO) --------------------------------------
 //
@@ -313,7 +315,7 @@ struct TVersionTranslation {
   friend bool operator==(const TVersionTranslation&, const TVersionTranslation&) = default;
 };
 
-struct TVersionInfo {
+struct VCL50_EXPORT TVersionInfo {
   TFixedFileInfo Fixed;
   std::vector<TVersionStringTable> StringTables;
   std::vector<TVersionTranslation> Translations;
@@ -325,7 +327,7 @@ struct TVersionInfo {
 };
 
 // "major.minor.release.build" of a pair of version words.
-String VersionText(Cardinal MS, Cardinal LS);
+VCL50_EXPORT String VersionText(Cardinal MS, Cardinal LS);
 
 // Writes and reads the version-resource layout. Texts are UTF-8 here and
 // UTF-16 in the bytes. WriteVersionInfo writes only what ReadVersionInfo gives
@@ -334,9 +336,9 @@ String VersionText(Cardinal MS, Cardinal LS);
 // 0xFEEF04BD, and a block (a value, a table, the whole record) longer than
 // 65535 bytes. ReadVersionInfo raises EPackageError for bytes that are not a
 // well-formed version record.
-std::vector<std::uint8_t> WriteVersionInfo(const TVersionInfo& Info);
-TVersionInfo ReadVersionInfo(std::span<const std::uint8_t> data);
+VCL50_EXPORT std::vector<std::uint8_t> WriteVersionInfo(const TVersionInfo& Info);
+VCL50_EXPORT TVersionInfo ReadVersionInfo(std::span<const std::uint8_t> data);
 // The version record of a loaded package; EPackageError when it has none.
-TVersionInfo GetPackageVersionInfo(HMODULE Module);
+VCL50_EXPORT TVersionInfo GetPackageVersionInfo(HMODULE Module);
 
 }  // namespace vcl

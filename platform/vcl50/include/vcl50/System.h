@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "vcl50/Vcl50Export.h"
+
 namespace vcl {
 
 using String = std::string;  // UTF-8 text; positions the control computes are byte positions
@@ -22,7 +24,7 @@ using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "Hebdora needs an extended type with a 64-bit significand (x87 long double)");
 
-class TObject {
+class VCL50_EXPORT TObject {
  public:
   TObject() = default;
   TObject(const TObject&) = default;
@@ -32,15 +34,15 @@ class TObject {
 
 // Truncation toward zero. Raises EInvalidOp for NaN, infinities and values
 // whose integral part does not fit in 64 bits.
-Int64 Trunc(Extended value);
+VCL50_EXPORT Int64 Trunc(Extended value);
 
 // Fractional part, x - Trunc(x), with the sign of x. Raises EInvalidOp like Trunc.
-Extended Frac(Extended value);
+VCL50_EXPORT Extended Frac(Extended value);
 
 // Checked floating division: x/0 raises EZeroDivide, 0/0 (and NaN/0) EInvalidOp,
 // a finite quotient too large for the type EOverflow. inf/inf raises EInvalidOp;
 // a NaN operand with a non-zero divisor gives NaN, as the hardware's quiet NaN does.
-Extended FloatDiv(Extended dividend, Extended divisor);
+VCL50_EXPORT Extended FloatDiv(Extended dividend, Extended divisor);
 
 // Two's-complement wrap-around, as the platform's unchecked Integer arithmetic.
 constexpr Integer WrapToInteger(Int64 value) noexcept {
@@ -57,6 +59,6 @@ constexpr Integer WrapMul(Integer a, Integer b) noexcept {
 }
 // Integer division truncating toward zero; the one overflowing case
 // (minimum / -1) wraps to the minimum. Division by zero raises EDivByZero.
-Integer WrapDiv(Integer a, Integer b);
+VCL50_EXPORT Integer WrapDiv(Integer a, Integer b);
 
 }  // namespace vcl

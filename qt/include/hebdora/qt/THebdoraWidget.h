@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "hebdora/Hebdora.h"
+#include "hebdora/qt/HebdoraQtExport.h"
 #include "hebdora/qt/host/ControlWidget.h"
 #include "hebdora/qt/host/Convert.h"
 
@@ -41,7 +42,7 @@ using vclqt::ToTDateTime;
 //
 // Everything else (appointments, user colours, hints, MousetoDateTime, the
 // control's own events) is reached through control().
-class THebdoraWidget : public vclqt::ControlWidget {
+class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   Q_OBJECT
   Q_PROPERTY(QColor ApptColor READ apptColor WRITE setApptColor)
   Q_PROPERTY(bool ShowAllUsers READ showAllUsers WRITE setShowAllUsers)

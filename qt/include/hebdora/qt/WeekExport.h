@@ -7,6 +7,7 @@
 #include <QRectF>
 
 #include "hebdora/Hebdora.h"
+#include "hebdora/qt/HebdoraQtExport.h"
 
 class QPainter;
 class QPalette;
@@ -24,12 +25,12 @@ namespace hebdora {
 // raises none of the control's events. Raises what that paint raises
 // (vcl::EConvertError for a DayStart that is not a time, ...), and
 // vcl::Exception for a control of zero width or height.
-void RenderWeek(THebdora& control, QPainter& painter, const QRectF& target,
+HEBDORAQT_EXPORT void RenderWeek(THebdora& control, QPainter& painter, const QRectF& target,
                 const QPalette& palette);
 
 // The week as a one-page PDF or an SVG document of the control's size in
 // pixels at 96 dpi (one unit per pixel), titled title. Raises as RenderWeek.
-QByteArray WeekToPdf(THebdora& control, const QPalette& palette, const QString& title);
-QByteArray WeekToSvg(THebdora& control, const QPalette& palette, const QString& title);
+HEBDORAQT_EXPORT QByteArray WeekToPdf(THebdora& control, const QPalette& palette, const QString& title);
+HEBDORAQT_EXPORT QByteArray WeekToSvg(THebdora& control, const QPalette& palette, const QString& title);
 
 }  // namespace hebdora

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "hebdora/qt/Vcl50QtExport.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "vcl50/Controls.h"
 
@@ -16,7 +17,7 @@ namespace vclqt {
 //
 // Either may go first: a control destroyed first leaves the host (Unbound),
 // a host destroyed first unbinds the controls still bound to it.
-class QtImageHost : public vcl::TControlHost {
+class VCL50QT_EXPORT QtImageHost : public vcl::TControlHost {
  public:
   QtImageHost() = default;
   ~QtImageHost() override;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "vcl50/Graphics.h"
+#include "hebdora/qt/Vcl50QtExport.h"
 
 class QPainter;
 class QPalette;
@@ -36,7 +37,7 @@ namespace vclqt {
 // Text needs a QGuiApplication; without one, TextOut and TextRect raise
 // vcl::Exception. System colours are resolved against the palette given, else
 // the application palette.
-class QtPainterDevice : public vcl::TCanvasDevice {
+class VCL50QT_EXPORT QtPainterDevice : public vcl::TCanvasDevice {
  public:
   QtPainterDevice(QPainter& painter, int width, int height);
   ~QtPainterDevice() override;
@@ -68,7 +69,7 @@ class QtPainterDevice : public vcl::TCanvasDevice {
 // what it held, and what lies outside it is not kept. Drawing that a later
 // paint covers completely is let go, so a surface that is painted again and
 // again holds about one paint's worth.
-class QtPictureDevice : public vcl::TCanvasDevice {
+class VCL50QT_EXPORT QtPictureDevice : public vcl::TCanvasDevice {
  public:
   QtPictureDevice();
   ~QtPictureDevice() override;
@@ -104,7 +105,7 @@ class QtPictureDevice : public vcl::TCanvasDevice {
 
 // Makes QtPictureDevices for bitmaps, resolving system colours with its
 // palette (the application palette when none is set).
-class QtPainterDriver : public vcl::TGraphicsDriver {
+class VCL50QT_EXPORT QtPainterDriver : public vcl::TGraphicsDriver {
  public:
   QtPainterDriver();
   explicit QtPainterDriver(const QPalette& palette);

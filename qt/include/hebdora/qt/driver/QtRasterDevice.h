@@ -12,22 +12,23 @@
 #include <memory>
 #include <optional>
 
+#include "hebdora/qt/Vcl50QtExport.h"
 #include "vcl50/Graphics.h"
 
 namespace vclqt {
 
 // Resolves a colour of the class library: plain 0x00BBGGRR values map to
 // QColor(r, g, b); system colours (top bit set) to a role of `palette`.
-QColor ResolveColor(vcl::TColor color, const QPalette& palette);
+VCL50QT_EXPORT QColor ResolveColor(vcl::TColor color, const QPalette& palette);
 // The same against the application palette (QGuiApplication::palette()).
-QColor ResolveColor(vcl::TColor color);
+VCL50QT_EXPORT QColor ResolveColor(vcl::TColor color);
 
 // Pixel size of a font of `points` at 96 dpi: round(points * 96 / 72).
-int PixelSizeForPoints(vcl::Integer points);
+VCL50QT_EXPORT int PixelSizeForPoints(vcl::Integer points);
 
 // A QFont for a class-library font (family, size at 96 dpi, styles). The colour
 // is not part of a QFont; resolve it with ResolveColor.
-QFont ToQFont(const vcl::TFont& font);
+VCL50QT_EXPORT QFont ToQFont(const vcl::TFont& font);
 
 // What a QtGraphicsDriver shares with the surfaces it makes. A surface reads
 // it while it draws, so a change reaches surfaces made before it.
@@ -86,7 +87,7 @@ struct QtDriverSettings {
 // full make room first) and, within 8 MiB, the ready pixels of opaque texts
 // (a TextOut with a solid brush, a TextRect's text over its fill), which a
 // repaint copies in.
-class QtRasterDevice : public vcl::TCanvasDevice {
+class VCL50QT_EXPORT QtRasterDevice : public vcl::TCanvasDevice {
  public:
   // Called with the area that changed after each drawing operation.
   using ChangedCallback = std::function<void(const QRect&)>;
@@ -153,7 +154,7 @@ class QtRasterDevice : public vcl::TCanvasDevice {
 // its screen and the bitmaps of its control. As the process default
 // (vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>())) it
 // serves the bitmaps of controls bound to no such host.
-class QtGraphicsDriver : public vcl::TGraphicsDriver {
+class VCL50QT_EXPORT QtGraphicsDriver : public vcl::TGraphicsDriver {
  public:
   QtGraphicsDriver();
   ~QtGraphicsDriver() override;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "hebdora/qt/Vcl50QtExport.h"
 #include "hebdora/qt/host/ErrorHandler.h"
 #include "vcl50/Controls.h"
 
@@ -15,7 +16,7 @@ class QtRasterDevice;
 // Installs a QtGraphicsDriver as the process default graphics driver (the one
 // of bitmaps whose control is bound to no host window) unless one is
 // installed already.
-void EnsureGraphicsDriver();
+VCL50QT_EXPORT void EnsureGraphicsDriver();
 
 // A QWidget that hosts one vcl::TGraphicControl. The control fills the widget:
 //
@@ -40,7 +41,7 @@ void EnsureGraphicsDriver();
 //
 // Whatever the control raises in these paths goes to the error handler
 // (ErrorHandler.h).
-class ControlWidget : public QWidget, public vcl::TControlHost {
+class VCL50QT_EXPORT ControlWidget : public QWidget, public vcl::TControlHost {
   Q_OBJECT
 
  public:

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDateTime>
 
+#include "hebdora/qt/Vcl50QtExport.h"
 #include "vcl50/Graphics.h"
 #include "vcl50/System.h"
 
@@ -20,18 +21,18 @@ namespace vclqt {
 // NaN, infinities and dates outside the years 1 to 9999 give an invalid
 // QDateTime. Values between -1 and 0 share their date with 0 (30 December
 // 1899), so they do not round-trip.
-QDateTime ToQDateTime(vcl::TDateTime value);
+VCL50QT_EXPORT QDateTime ToQDateTime(vcl::TDateTime value);
 
 // The TDateTime of value, taken in local time (a QDateTime in another time
 // zone or in UTC is converted first). For dates before 30 December 1899 the time of day
 // is subtracted, as TDateTime stores it. Raises vcl::EConvertError for an
 // invalid QDateTime or a date outside the years 1 to 9999.
-vcl::TDateTime ToTDateTime(const QDateTime& value);
+VCL50QT_EXPORT vcl::TDateTime ToTDateTime(const QDateTime& value);
 
 // ---- TColor <-> QColor ------------------------------------------------------
 // The plain colour 0x00BBGGRR of a QColor (alpha is dropped). Raises
 // vcl::EConvertError for an invalid QColor. The reverse is ResolveColor of the
 // raster driver, which also resolves system colours.
-vcl::TColor ToTColor(const QColor& color);
+VCL50QT_EXPORT vcl::TColor ToTColor(const QColor& color);
 
 }  // namespace vclqt

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include "hebdora/qt/Vcl50QtExport.h"
 
 namespace vclqt {
 
@@ -16,16 +17,16 @@ using ErrorHandler = std::function<void(std::exception_ptr)>;
 // Installs handler for the whole process and returns the one it replaces. An
 // empty handler restores the default, which writes one line to stderr:
 // "hebdora: <class>: <message>".
-ErrorHandler SetErrorHandler(ErrorHandler handler);
+VCL50QT_EXPORT ErrorHandler SetErrorHandler(ErrorHandler handler);
 
 // Hands error to the installed handler. Never throws: a handler that throws
 // is reported on stderr instead.
-void ReportError(std::exception_ptr error) noexcept;
+VCL50QT_EXPORT void ReportError(std::exception_ptr error) noexcept;
 
 // "<class>: <message>" for an exception of the class library ("EConvertError:
 // '25:00' is not a valid time"), "<type>: <what()>" for other std::exceptions
 // and "unknown exception" for anything else.
-std::string DescribeError(std::exception_ptr error);
+VCL50QT_EXPORT std::string DescribeError(std::exception_ptr error);
 
 // Runs action; whatever it raises goes to ReportError. False when it raised.
 template <typename Action>
