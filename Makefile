@@ -4,7 +4,8 @@ BUILD ?= build
 SANBUILD ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-normal test-sanitize run bench demo install clean
+.PHONY: all deps configure build test test-normal test-sanitize run bench demo install clean \
+  format format-check
 
 all: build
 
@@ -47,6 +48,18 @@ bench: build
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+# clang-format 14 with the repository's .clang-format, over every tracked C++ file.
+CLANG_FORMAT ?= $(shell command -v clang-format-14 || command -v clang-format)
+CXX_FILES = git ls-files -z -- '*.cpp' '*.h'
+
+format: | deps
+	@test -n "$(CLANG_FORMAT)" || { echo "clang-format is missing: scripts/install-deps"; exit 1; }
+	@$(CXX_FILES) | xargs -0 -r $(CLANG_FORMAT) -i
+
+format-check: | deps
+	@test -n "$(CLANG_FORMAT)" || { echo "clang-format is missing: scripts/install-deps"; exit 1; }
+	@$(CXX_FILES) | xargs -0 -r $(CLANG_FORMAT) --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)
