@@ -178,15 +178,15 @@ VCL50_EXPORT std::span<const std::uint8_t> FindResource(HMODULE Module, const St
 // FindPackageResource of the package's signature; it needs nothing else.
 
 // The locale names to try, in order; empty when the locale asks for none.
-std::vector<String> ResourceLocaleNames();
+VCL50_EXPORT std::vector<String> ResourceLocaleNames();
 // The resource library files to try for the module file ModuleFileName, in order.
-std::vector<String> ResourceModuleFileNames(const String& ModuleFileName);
+VCL50_EXPORT std::vector<String> ResourceModuleFileNames(const String& ModuleFileName);
 
 // The resource library of a module for the current locale, from the first of
 // ResourceModuleFileNames that opens and exports a FindPackageResource of its
 // own; none when no candidate does. Freed when destroyed. Never raises: a
 // package makes one while it is being attached, where nothing may escape.
-class TResourceModule {
+class VCL50_EXPORT TResourceModule {
  public:
   explicit TResourceModule(const String& ModuleFileName) noexcept;
   ~TResourceModule();
