@@ -32,6 +32,11 @@ using vcl::TObject;
 // checked cast to TApptTimes and skips the entry when there is none.
 class HEBDORA_EXPORT TApptTimes : public TObject {
  public:
+  // Defined in the package, so the record's type information (which the
+  // checked casts compare) exists once, there, and not in every library that
+  // makes a record.
+  ~TApptTimes() override;
+
   String sStart;        // start time text on the 24-hour clock, such as 9:00
   String sEnd;          // end time text
   String sText;         // the text shown in the box under the time range
@@ -44,6 +49,7 @@ class HEBDORA_EXPORT TApptTimes : public TObject {
 // The colour of one user.
 class HEBDORA_EXPORT TUserColor : public TObject {
  public:
+  ~TUserColor() override;  // in the package, as for TApptTimes
   TColor Color = 0;
 };
 

@@ -8,6 +8,9 @@
 
 namespace hebdora {
 
+TApptTimes::~TApptTimes() = default;
+TUserColor::~TUserColor() = default;
+
 void THebdora::SetTime(Integer iDay, const String& sStart, const String& sEnd, const String& sText,
                        const String& sUser, const String& sMisc) {
   if (iDay < 0 || iDay > 6) return;
