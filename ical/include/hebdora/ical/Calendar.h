@@ -1,0 +1,179 @@
+// hebdora::ical: iCalendar (RFC 5545) calendars for the week control.
+//
+// A CalendarSet holds the events of one or more .ics files or texts, each of
+// them a source. FillWeek puts the occurrences of one Sunday-Saturday week into
+// a THebdora; ExportWeek writes a control's appointments back as iCalendar.
+// libical does the parsing, the recurrence expansion and the time-zone work;
+// its parse tree is not kept once a source is loaded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hebdora/Hebdora.h"
+#include "hebdora/ical/HebdoraICalExport.h"
+
+namespace hebdora::ical {
+
+// A caller's mistake that the library refuses: an unknown display zone, a
+// time text that cannot be read on export.
+class HEBDORA_ICAL_EXPORT Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Something a load could not take as it stood. File is the path (or the name
+// given with a text), Line the 1-based line of the component or property
+// concerned, 0 when there is none. Message says what happened, starting with
+// the component's kind where one is concerned.
+struct HEBDORA_ICAL_EXPORT Problem {
+  std::string File;
+  int Line = 0;
+  std::string Message;
+  // "file:line: message" (or "file: message" without a line).
+  std::string Text() const;
+};
+
+// What a load left out, by reason, over every source loaded so far.
+struct SkippedCounts {
+  std::size_t Todos = 0;       // VTODO
+  std::size_t Journals = 0;    // VJOURNAL
+  std::size_t Cancelled = 0;   // STATUS:CANCELLED events and cancelled occurrences
+  std::size_t NoStart = 0;     // events without a usable DTSTART (each has a Problem too)
+  std::size_t Other = 0;       // other components (VFREEBUSY, unknown kinds)
+  std::size_t Incomplete = 0;  // a component cut off by the end of a truncated file
+  std::size_t Total() const noexcept {
+    return Todos + Journals + Cancelled + NoStart + Other + Incomplete;
+  }
+};
+
+// One component that was left out: its kind ("VTODO", "VEVENT", ...), why,
+// and where.
+struct SkippedComponent {
+  std::string File;
+  int Line = 0;
+  std::string Kind;
+  std::string Reason;
+  std::string Uid;
+  std::string Summary;
+};
+
+struct Source {
+  std::string Name;          // X-WR-CALNAME, else the file's base name without extension
+  std::string File;          // the path or the name given with the text
+  TColor Color = 0;          // the calendar's COLOR, else a stable colour for the name
+  bool HasOwnColor = false;  // Color came from the calendar's COLOR
+  std::size_t Events = 0;    // events (series count once) taken from it
+};
+
+struct LoadLimits {
+  // A file or text above this many bytes is refused unread.
+  std::size_t MaxBytes = 64u << 20;
+};
+
+// Options of FillWeek.
+struct FillOptions {
+  // The IANA name of the zone the week is shown in ("Europe/Berlin"); empty
+  // for the system's local zone (see SystemZoneName).
+  std::string Zone;
+  // Where sUser comes from: the source's name, or the event's first
+  // CATEGORIES value when it has one (the form ExportWeek writes).
+  enum class UserFrom { Source, Categories } User = UserFrom::Source;
+  // At most this many occurrences of one series in the week; a series with
+  // more is cut there (FillResult::CutSeries). Bounds a rule such as
+  // FREQ=SECONDLY.
+  std::size_t MaxOccurrencesPerEvent = 500;
+  // At most this many appointments in the week in all (FillResult::LeftOut).
+  std::size_t MaxAppointments = 20000;
+};
+
+struct FillResult {
+  std::size_t Occurrences = 0;   // occurrences of events that fall in the week
+  std::size_t Appointments = 0;  // entries given to the control (one per day touched)
+  // Series cut by MaxOccurrencesPerEvent, or whose rule needed more than
+  // 200,000 steps to reach the week (a COUNT rule of minutes, decades back).
+  std::size_t CutSeries = 0;
+  std::size_t LeftOut = 0;  // appointments beyond MaxAppointments
+};
+
+class HEBDORA_ICAL_EXPORT CalendarSet {
+ public:
+  CalendarSet();
+  ~CalendarSet();
+  CalendarSet(CalendarSet&&) noexcept;
+  CalendarSet& operator=(CalendarSet&&) noexcept;
+  CalendarSet(const CalendarSet&) = delete;
+  CalendarSet& operator=(const CalendarSet&) = delete;
+
+  // Loads the file at path as one more source. Returns false when nothing of
+  // it could be loaded (it cannot be opened, is too large, or is not
+  // iCalendar); the reason is among Problems(). A file that loads in part
+  // returns true and lists what it left out.
+  bool AddFile(const std::string& path);
+  // The same for a text; name is the source's name unless the text carries
+  // X-WR-CALNAME, and stands for the file in problems.
+  bool AddText(std::string_view text, const std::string& name);
+
+  const std::vector<Source>& Sources() const noexcept;
+  const std::vector<Problem>& Problems() const noexcept;
+  const std::vector<SkippedComponent>& Skipped() const noexcept;
+  const SkippedCounts& SkippedCount() const noexcept;
+  // Events held, a recurring series and each of its overrides counted once.
+  std::size_t EventCount() const noexcept;
+
+  LoadLimits& Limits() noexcept;
+
+  // Puts every occurrence in the Sunday-Saturday week of when (any moment of
+  // it, read in the display zone) into control with one SetTimes, sets its
+  // WeekDate to when, registers each source's colour that the control does
+  // not know yet, and paints once. See docs/USING.md for how occurrences
+  // become boxes. Raises Error for an unknown zone; a paint error passes to
+  // the caller as the control raises it.
+  FillResult FillWeek(THebdora& control, TDateTime when, const FillOptions& options = {}) const;
+
+  // The implementation's state (public so that the library's own parts reach it).
+  struct State;
+
+ private:
+  bool AddTextAs(std::string_view text, const std::string& name, const std::string& file);
+  std::unique_ptr<State> d;
+};
+
+// The IANA name of the system's local zone: the TZ variable when it names a
+// zone, else where /etc/localtime points, else /etc/timezone, else "UTC".
+HEBDORA_ICAL_EXPORT std::string SystemZoneName();
+
+// A colour from a CSS colour name ("turquoise", any case) or #rrggbb, as a
+// TColor (0x00BBGGRR); false when the text is neither.
+HEBDORA_ICAL_EXPORT bool ParseColor(std::string_view text, TColor& color);
+// A stable colour for a name: the same name gives the same light colour in
+// every run.
+HEBDORA_ICAL_EXPORT TColor ColorForName(std::string_view name);
+
+// ---- Export -------------------------------------------------------------------
+
+struct ExportResult {
+  std::string Text;                  // the iCalendar text, CRLF line ends
+  std::size_t Written = 0;           // VEVENTs written
+  std::vector<std::string> Skipped;  // appointments left out, each with its reason
+};
+
+// The control's appointments as one VCALENDAR: a VEVENT per appointment on
+// its day of the week that contains weekDate, with floating DTSTART/DTEND,
+// SUMMARY = sText, CATEGORIES = sUser, and the UID that sMisc carries when it
+// holds one (as FillWeek writes it), else one made from the week and the
+// entry's place. An end of "23:59" ends at midnight. Entries without an
+// appointment record, or whose times cannot be read, or whose end comes
+// before their start, are left out and listed in Skipped.
+HEBDORA_ICAL_EXPORT ExportResult ExportWeek(const THebdora& control, TDateTime weekDate);
+
+// The UID part of an sMisc text that FillWeek wrote ("<uid> <stamp>"), or
+// empty when misc is not of that form.
+HEBDORA_ICAL_EXPORT std::string UidFromMisc(std::string_view misc);
+
+}  // namespace hebdora::ical

@@ -1,0 +1,129 @@
+// Export: a control's appointments of one week as an iCalendar text.
+#include <cctype>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "Internal.h"
+
+namespace hebdora::ical {
+
+namespace {
+
+struct ComponentFree {
+  void operator()(icalcomponent* c) const noexcept { icalcomponent_free(c); }
+};
+
+bool IsStamp(std::string_view s) {
+  const auto digits = [&](std::size_t from, std::size_t n) {
+    for (std::size_t i = from; i < from + n; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    }
+    return true;
+  };
+  if (s.size() == 8) return digits(0, 8);
+  if (s.size() != 15 && s.size() != 16) return false;
+  if (!digits(0, 8) || s[8] != 'T' || !digits(9, 6)) return false;
+  return s.size() == 15 || s[15] == 'Z';
+}
+
+// Seconds since midnight of a time text as the control reads it.
+bool SecondsOf(const String& text, int& seconds) {
+  try {
+    const TDateTime t = vcl::StrToDateTime(text);
+    vcl::Word h = 0, m = 0, s = 0, ms = 0;
+    vcl::DecodeTime(t, h, m, s, ms);
+    seconds = h * 3600 + m * 60 + s;
+    return true;
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string UidFromMisc(std::string_view misc) {
+  const auto space = misc.rfind(' ');
+  if (space == std::string_view::npos || space == 0) return {};
+  if (!IsStamp(misc.substr(space + 1))) return {};
+  return std::string(misc.substr(0, space));
+}
+
+ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
+  using detail::kDay;
+  using detail::Seconds;
+  ExportResult result;
+  const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(weekDate));
+  const vcl::Int64 sunday = date - (static_cast<vcl::Int64>(vcl::DayOfWeek(weekDate)) - 1);
+  const Seconds weekStart = (static_cast<Seconds>(sunday) - 25569) * kDay;
+  const std::string weekStamp = detail::Stamp(weekStart, false, true);
+
+  std::unique_ptr<icalcomponent, ComponentFree> calendar(icalcomponent_new_vcalendar());
+  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(calendar.get(),
+                             icalproperty_new_prodid("-//Hebdora//Hebdora week calendar//EN"));
+  const icaltimetype now = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
+
+  std::set<std::string> uids;
+  const auto& entries = control.Times()->Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string where =
+        "entry " + std::to_string(i + 1) + " (day key '" + entries[i].Text + "')";
+    const auto* r = dynamic_cast<const TApptTimes*>(entries[i].Object.get());
+    if (r == nullptr) {
+      result.Skipped.push_back(where + ": no appointment record");
+      continue;
+    }
+    const std::string& key = entries[i].Text;
+    if (key.size() != 1 || key[0] < '0' || key[0] > '6') {
+      result.Skipped.push_back(where + ": not a day of the week");
+      continue;
+    }
+    int start = 0;
+    int end = 0;
+    if (!SecondsOf(r->sStart, start)) {
+      result.Skipped.push_back(where + ": '" + r->sStart + "' is not a time");
+      continue;
+    }
+    if (!SecondsOf(r->sEnd, end)) {
+      result.Skipped.push_back(where + ": '" + r->sEnd + "' is not a time");
+      continue;
+    }
+    if (r->sEnd == "23:59") end = static_cast<int>(kDay);
+    if (end < start) {
+      result.Skipped.push_back(where + ": ends (" + r->sEnd + ") before it starts (" + r->sStart +
+                               ")");
+      continue;
+    }
+    const Seconds dayStart = weekStart + (key[0] - '0') * kDay;
+
+    std::string uid = UidFromMisc(r->sMisc);
+    if (uid.empty()) uid = "hebdora-" + weekStamp + "-" + std::to_string(i + 1);
+    if (!uids.insert(uid).second) {
+      // Several boxes of one event (its days, or a series' occurrences) each need a UID of their
+      // own.
+      const std::string base = uid + "-" + detail::Stamp(dayStart + start, false, false);
+      uid = base;
+      for (int n = 2; !uids.insert(uid).second; ++n) uid = base + "-" + std::to_string(n);
+    }
+
+    icalcomponent* event = icalcomponent_new_vevent();
+    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(now));
+    icalcomponent_add_property(event,
+                               icalproperty_new_dtstart(detail::WallTime(dayStart + start, false)));
+    icalcomponent_add_property(event,
+                               icalproperty_new_dtend(detail::WallTime(dayStart + end, false)));
+    icalcomponent_add_property(event, icalproperty_new_summary(r->sText.c_str()));
+    if (!r->sUser.empty())
+      icalcomponent_add_property(event, icalproperty_new_categories(r->sUser.c_str()));
+    icalcomponent_add_component(calendar.get(), event);
+    ++result.Written;
+  }
+  char* text = icalcomponent_as_ical_string_r(calendar.get());
+  result.Text = text != nullptr ? text : "";
+  icalmemory_free_buffer(text);
+  return result;
+}
+
+}  // namespace hebdora::ical

@@ -1,0 +1,303 @@
+// Filling a week: the occurrences of the Sunday-Saturday week, in the display
+// zone, cut into one box per day and handed to the control in one SetTimes.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Internal.h"
+
+namespace hebdora::ical {
+
+using detail::Event;
+using detail::kDay;
+using detail::Seconds;
+
+namespace {
+
+// Rule steps one series may take to reach and cross a week. A rule that needs
+// more (a COUNT rule of a few seconds' interval, decades before the week) is
+// cut there and the cut counted.
+constexpr long kMaxSteps = 200000;
+// Days since 1970-01-01 of TDateTime 0 (1899-12-30) subtracted.
+constexpr Seconds kUnixDayOfTDateTime = 25569;
+
+struct Occurrence {
+  const Event* Ev;
+  Seconds Start;  // wall-clock seconds in the display zone
+  Seconds End;
+  std::string Stamp;  // the occurrence's RECURRENCE-ID/start for sMisc
+};
+
+struct Window {
+  Seconds WallStart;  // Sunday 0:00 in the display zone
+  Seconds WallEnd;    // the next Sunday 0:00
+  Seconds UtcStart;
+  Seconds UtcEnd;
+  icaltimezone* Zone;
+};
+
+bool Overlaps(Seconds start, Seconds end, Seconds from, Seconds to) {
+  if (start == end) return start >= from && start < to;
+  return start < to && end > from;
+}
+
+icaltimezone* DisplayZone(const std::string& name) {
+  const std::string zoneName = name.empty() ? SystemZoneName() : name;
+  if (zoneName == "UTC" || zoneName == "Etc/UTC" || zoneName == "Z")
+    return icaltimezone_get_utc_timezone();
+  icaltimezone* zone = icaltimezone_get_builtin_timezone(zoneName.c_str());
+  if (zone == nullptr) throw Error("unknown time zone '" + zoneName + "'");
+  return zone;
+}
+
+class Expander {
+ public:
+  Expander(const CalendarSet::State& s, const Window& w, const FillOptions& o, FillResult& r)
+      : S(s), W(w), O(o), R(r) {}
+
+  // An occurrence from start to end (instants, or wall seconds when floating)
+  // on the display zone's wall clock. Where the clock falls back inside it and
+  // its end would come before its start, it keeps its length.
+  void Push(const Event& e, Seconds start, Seconds end, std::string stamp) {
+    if (e.Floating) {
+      Out.push_back({&e, start, end, std::move(stamp)});
+      return;
+    }
+    const Seconds wallStart = detail::WallIn(start, W.Zone);
+    Seconds wallEnd = detail::WallIn(end, W.Zone);
+    if (wallEnd < wallStart) wallEnd = wallStart + (end - start);
+    Out.push_back({&e, wallStart, wallEnd, std::move(stamp)});
+  }
+
+  void AddSingle(const Event& e) {
+    Push(e, e.Start, e.End,
+         e.RecurrenceId ? e.RecurrenceStamp : detail::Stamp(e.Start, !e.Floating, e.IsDate));
+  }
+
+  void Singles(const std::vector<Event>& events, Seconds longest, Seconds from, Seconds to) {
+    const auto first = std::lower_bound(events.begin(), events.end(), from - longest,
+                                        [](const Event& e, Seconds key) { return e.Start < key; });
+    for (auto it = first; it != events.end() && it->Start < to; ++it) {
+      if (Overlaps(it->Start, it->End, from, to)) AddSingle(*it);
+    }
+  }
+
+  void Expand(const detail::Series& s) {
+    const Event& m = s.Master;
+    const Seconds from = m.Floating ? W.WallStart : W.UtcStart;
+    const Seconds to = m.Floating ? W.WallEnd : W.UtcEnd;
+    // The longest an occurrence can last: its nominal days may gain an hour.
+    const Seconds reach = s.NominalDays * kDay + 3600 + s.ExactSeconds;
+    std::set<Seconds> starts;
+    bool cut = false;
+    const auto take = [&](Seconds key) {
+      if (std::binary_search(s.Excluded.begin(), s.Excluded.end(), key)) return;
+      if (!s.ExcludedDays.empty()) {
+        const Seconds wall = m.Floating ? key : detail::WallIn(key, s.DtStart.zone);
+        const Seconds day = wall - ((wall % kDay) + kDay) % kDay;
+        if (std::binary_search(s.ExcludedDays.begin(), s.ExcludedDays.end(), day)) return;
+      }
+      if (starts.size() >= O.MaxOccurrencesPerEvent) {
+        cut = cut || starts.count(key) == 0;
+        return;
+      }
+      starts.insert(key);
+    };
+    const auto endOf = [&](Seconds key) {
+      if (s.NominalDays == 0) return key + s.ExactSeconds;
+      icaltimetype t = OccurrenceTime(s, key);
+      icaltime_adjust(&t, s.NominalDays, 0, 0, 0);
+      return detail::Instant(t) + s.ExactSeconds;
+    };
+    const auto consider = [&](Seconds key) {
+      if (Overlaps(key, endOf(key), from, to)) take(key);
+    };
+
+    consider(m.Start);
+    for (const icaltimetype& t : s.Dates) consider(detail::Instant(t));
+    for (const std::string& text : s.Rules) {
+      icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
+      if (rule.freq == ICAL_NO_RECURRENCE) continue;
+      if (rule.count == 0 && !icaltime_is_null_time(rule.until)) {
+        icaltimetype until = rule.until;
+        if (!until.is_date && !icaltime_is_utc(until) && until.zone == nullptr)
+          until.zone = s.DtStart.zone;
+        if (detail::Instant(until) < from - reach) continue;  // the rule ended before the week
+      }
+      icalrecur_iterator* it = icalrecur_iterator_new(rule, s.DtStart);
+      if (it == nullptr) continue;
+      const Seconds jump = from - reach - kDay;
+      if (rule.count == 0 && jump > m.Start) {
+        // Jump close to the week; a rule that will not jump is walked from its start.
+        if (icalrecur_iterator_set_start(it, OccurrenceTime(s, jump)) == 0) {
+          icalrecur_iterator_free(it);
+          it = icalrecur_iterator_new(rule, s.DtStart);
+          if (it == nullptr) continue;
+        }
+      }
+      long steps = 0;
+      for (;;) {
+        const icaltimetype next = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(next)) break;
+        if (++steps > kMaxSteps || cut) {
+          cut = true;
+          break;
+        }
+        icaltimetype occurrence = next;
+        occurrence.zone = s.DtStart.zone;
+        const Seconds key = detail::Instant(occurrence);
+        if (key >= to) break;
+        consider(key);
+      }
+      icalrecur_iterator_free(it);
+    }
+    if (cut) ++R.CutSeries;
+    for (Seconds key : starts) Push(m, key, endOf(key), detail::Stamp(key, !m.Floating, m.IsDate));
+  }
+
+  // The occurrence at key written in the series' own zone and form.
+  static icaltimetype OccurrenceTime(const detail::Series& s, Seconds key) {
+    const bool floating = s.Master.Floating;
+    icaltimetype t = detail::WallTime(floating ? key : detail::WallIn(key, s.DtStart.zone),
+                                      s.DtStart.is_date != 0);
+    t.zone = s.DtStart.zone;
+    return t;
+  }
+
+  const CalendarSet::State& S;
+  const Window& W;
+  const FillOptions& O;
+  FillResult& R;
+  std::vector<Occurrence> Out;
+};
+
+// "9:05" for the seconds since midnight (seconds are dropped).
+std::string TimeText(Seconds sinceMidnight) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(sinceMidnight / 3600),
+                static_cast<int>(sinceMidnight / 60 % 60));
+  return text;
+}
+
+std::string ReadFirstLine(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::string SystemZoneName() {
+  if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
+    std::string name = tz[0] == ':' ? tz + 1 : tz;
+    const auto marker = name.find("zoneinfo/");
+    if (marker != std::string::npos) name = name.substr(marker + 9);
+    if (name == "UTC" || icaltimezone_get_builtin_timezone(name.c_str()) != nullptr) return name;
+  }
+  std::error_code ec;
+  const auto target = std::filesystem::read_symlink("/etc/localtime", ec);
+  if (!ec) {
+    const std::string text = target.string();
+    const auto marker = text.find("zoneinfo/");
+    if (marker != std::string::npos) return text.substr(marker + 9);
+  }
+  const std::string line = ReadFirstLine("/etc/timezone");
+  if (!line.empty()) return line;
+  return "UTC";
+}
+
+FillResult CalendarSet::FillWeek(THebdora& control, TDateTime when,
+                                 const FillOptions& options) const {
+  Window w{};
+  w.Zone = DisplayZone(options.Zone);
+  const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(when));
+  const vcl::Int64 sunday = date - (static_cast<vcl::Int64>(vcl::DayOfWeek(when)) - 1);
+  w.WallStart = (static_cast<Seconds>(sunday) - kUnixDayOfTDateTime) * kDay;
+  w.WallEnd = w.WallStart + 7 * kDay;
+  w.UtcStart = detail::UtcOf(w.WallStart, w.Zone);
+  w.UtcEnd = detail::UtcOf(w.WallEnd, w.Zone);
+
+  FillResult result;
+  Expander x(*d, w, options, result);
+  x.Singles(d->Timed, d->LongestTimed, w.UtcStart, w.UtcEnd);
+  x.Singles(d->Floating, d->LongestFloating, w.WallStart, w.WallEnd);
+  for (const Event& e : d->Long) {
+    if (e.Floating ? Overlaps(e.Start, e.End, w.WallStart, w.WallEnd)
+                   : Overlaps(e.Start, e.End, w.UtcStart, w.UtcEnd)) {
+      x.AddSingle(e);
+    }
+  }
+  for (const detail::Series& s : d->Series) x.Expand(s);
+  result.Occurrences = x.Out.size();
+
+  struct Box {
+    int Day;
+    Seconds Start;
+    const Occurrence* Of;
+    std::shared_ptr<TApptTimes> Record;
+  };
+  std::vector<Box> boxes;
+  const String dayStart = control.DayStart();
+  const String dayEnd = control.DayEnd();
+  for (const Occurrence& o : x.Out) {
+    for (int day = 0; day < 7; ++day) {
+      const Seconds from = w.WallStart + day * kDay;
+      const Seconds to = from + kDay;
+      if (!Overlaps(o.Start, o.End, from, to)) continue;
+      if (boxes.size() >= options.MaxAppointments) {
+        ++result.LeftOut;
+        continue;
+      }
+      auto r = std::make_shared<TApptTimes>();
+      const Seconds start = std::max(o.Start, from);
+      if (o.Ev->IsDate) {
+        r->sStart = dayStart;
+        r->sEnd = dayEnd;
+      } else {
+        const Seconds end = std::min(o.End, to);
+        r->sStart = TimeText(start - from);
+        r->sEnd = end == to ? "23:59" : TimeText(end - from);
+      }
+      r->sText = o.Ev->Summary;
+      const std::string& source = d->SourceInfo[o.Ev->Source].Name;
+      r->sUser = options.User == FillOptions::UserFrom::Categories && !o.Ev->Category.empty()
+                     ? o.Ev->Category
+                     : source;
+      r->sMisc = o.Ev->Uid.empty() ? o.Stamp : o.Ev->Uid + " " + o.Stamp;
+      boxes.push_back({day, o.Ev->IsDate ? -1 : start, &o, std::move(r)});
+    }
+  }
+  std::stable_sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+    if (a.Day != b.Day) return a.Day < b.Day;
+    if (a.Start != b.Start) return a.Start < b.Start;
+    return a.Of->Ev->Source < b.Of->Ev->Source;
+  });
+
+  vcl::TStringList list;
+  for (Box& b : boxes) list.AddObject(vcl::IntToStr(b.Day), std::move(b.Record));
+  result.Appointments = boxes.size();
+
+  // Each source's colour, and a colour of its own for each other user (a
+  // category); a name the control already has a colour for keeps it.
+  for (const Source& source : d->SourceInfo) {
+    if (control.UserColors().IndexOf(source.Name) < 0)
+      control.SetUserColor(source.Name, source.Color);
+  }
+  for (const vcl::TStringList::Entry& entry : list.Entries()) {
+    const auto& user = static_cast<const TApptTimes&>(*entry.Object).sUser;
+    if (control.UserColors().IndexOf(user) < 0) control.SetUserColor(user, ColorForName(user));
+  }
+  control.SetTimes(&list);
+  control.SetWeekDate(when);
+  control.PaintControl();
+  return result;
+}
+
+}  // namespace hebdora::ical

@@ -1,0 +1,99 @@
+// The loaded form of a calendar set, shared by loading, filling and export.
+#pragma once
+
+extern "C" {
+#include <libical/ical.h>
+}
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hebdora/ical/Calendar.h"
+
+namespace hebdora::ical::detail {
+
+// Seconds on a clock: UTC seconds since 1970 for events that have a zone, or
+// wall-clock seconds (as though the wall clock were UTC) for floating ones.
+using Seconds = std::int64_t;
+
+constexpr Seconds kDay = 86400;
+
+// Wall-clock fields <-> seconds, by the civil calendar.
+Seconds WallSeconds(int year, int month, int day, int hour, int minute, int second);
+Seconds WallSeconds(const icaltimetype& t);
+icaltimetype WallTime(Seconds wall, bool isDate);
+
+// An instant of t (in its zone, or UTC when t is UTC): UTC seconds. For a
+// floating t (no zone), its wall seconds.
+Seconds Instant(const icaltimetype& t);
+// The wall-clock seconds of a UTC instant in zone.
+Seconds WallIn(Seconds utc, const icaltimezone* zone);
+// The UTC instant of a wall-clock time in zone.
+Seconds UtcOf(Seconds wall, const icaltimezone* zone);
+
+// "20261222T090000Z" (UTC), "20261222T090000" (floating) or "20261222" (date).
+std::string Stamp(Seconds s, bool utc, bool isDate);
+
+struct Event {
+  std::uint32_t Source = 0;
+  int Line = 0;
+  std::string Uid;
+  std::string Summary;
+  std::string Category;   // first CATEGORIES value
+  bool Floating = false;  // no zone: wall clock of the display zone
+  bool IsDate = false;    // all-day (DATE) event; always floating
+  Seconds Start = 0;      // instant (or wall seconds when floating) of DTSTART
+  Seconds End = 0;        // of the end, from DTEND or DURATION (>= Start)
+  // For an override (RECURRENCE-ID): the key of the occurrence it replaces.
+  std::optional<Seconds> RecurrenceId;
+  std::string RecurrenceStamp;  // the RECURRENCE-ID as sMisc writes it
+};
+
+// A recurring series: the master event with its rules. Occurrences are worked
+// out per week and never stored.
+struct Series {
+  Event Master;
+  icaltimetype DtStart{};             // DTSTART as written, with its zone
+  std::vector<std::string> Rules;     // RRULE texts
+  std::vector<icaltimetype> Dates;    // RDATE values, with their zones
+  std::vector<Seconds> Excluded;      // EXDATE keys and overridden/cancelled ids, sorted
+  std::vector<Seconds> ExcludedDays;  // EXDATE DATE values (wall day starts), sorted
+  int NominalDays = 0;                // the nominal days of a DURATION (or a DATE event's days)
+  Seconds ExactSeconds = 0;           // the exact part of the duration
+};
+
+struct LoadedSource {
+  Source Info;
+  std::vector<icaltimezone*> Zones;  // the file's VTIMEZONEs, owned
+};
+
+}  // namespace hebdora::ical::detail
+
+namespace hebdora::ical {
+
+struct CalendarSet::State {
+  std::vector<detail::LoadedSource> Sources;
+  std::vector<Source> SourceInfo;
+  std::vector<Problem> Problems;
+  std::vector<SkippedComponent> Skipped;
+  SkippedCounts Counts;
+  LoadLimits Limits;
+
+  // Events with a zone (UTC instants) and floating ones (wall seconds), each
+  // sorted by start; events longer than a week are kept apart so that a week
+  // is found by a binary search over the rest.
+  std::vector<detail::Event> Timed;
+  std::vector<detail::Event> Floating;
+  std::vector<detail::Event> Long;
+  detail::Seconds LongestTimed = 0;     // longest duration within Timed
+  detail::Seconds LongestFloating = 0;  // within Floating
+  std::vector<detail::Series> Series;
+  bool Sorted = true;
+
+  ~State();
+  void Sort();
+};
+
+}  // namespace hebdora::ical

@@ -1,0 +1,600 @@
+// Loading: libical parses a source; its events are taken into the set's own
+// compact form and the parse tree is freed.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <unordered_map>
+
+#include "Internal.h"
+
+namespace hebdora::ical {
+
+using detail::Event;
+using detail::Seconds;
+
+std::string Problem::Text() const {
+  std::string text = File;
+  if (Line > 0) text += ":" + std::to_string(Line);
+  text += ": ";
+  text += Message;
+  return text;
+}
+
+namespace {
+
+struct ComponentFree {
+  void operator()(icalcomponent* c) const noexcept { icalcomponent_free(c); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Where the components of a text begin, read from its BEGIN and END lines, so
+// that problems can name a line (libical does not report lines). Also finds
+// where a truncated text stops being whole.
+struct Outline {
+  std::vector<int> CalendarLines;                  // BEGIN:VCALENDAR lines
+  std::vector<std::vector<int>> ComponentLines;    // per calendar, its children's BEGIN lines
+  std::size_t WholeUpTo = std::string_view::npos;  // npos: every component is closed
+  std::string OpenKind;                            // the innermost component left open
+  int OpenLine = 0;
+  std::string OpenChildKind;  // the calendar's child left open, if any
+  int OpenChildLine = 0;
+  int NulLine = 0;  // the first line holding a NUL byte, 0 when none
+};
+
+Outline Scan(std::string_view text) {
+  Outline outline;
+  struct Open {
+    std::string Kind;
+    int Line;
+  };
+  std::vector<Open> stack;
+  std::size_t lastWhole = 0;  // just after the last line that closed a calendar's child
+  int line = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view row = text.substr(pos, end - pos);
+    ++line;
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    if (outline.NulLine == 0 && row.find('\0') != std::string_view::npos) outline.NulLine = line;
+    if (StartsWithNoCase(row, "BEGIN:")) {
+      const std::string kind = Upper(row.substr(6));
+      if (stack.empty() && kind == "VCALENDAR") {
+        outline.CalendarLines.push_back(line);
+        outline.ComponentLines.emplace_back();
+      } else if (stack.size() == 1 && !outline.ComponentLines.empty()) {
+        outline.ComponentLines.back().push_back(line);
+      }
+      stack.push_back({kind, line});
+    } else if (StartsWithNoCase(row, "END:") && !stack.empty()) {
+      stack.pop_back();
+      if (stack.size() <= 1) lastWhole = next;
+    }
+    pos = next;
+  }
+  if (!stack.empty()) {
+    outline.WholeUpTo = stack.size() == 1 ? text.size() : lastWhole;
+    outline.OpenKind = stack.back().Kind;
+    outline.OpenLine = stack.back().Line;
+    if (stack.size() >= 2) {
+      outline.OpenChildKind = stack[1].Kind;
+      outline.OpenChildLine = stack[1].Line;
+    }
+  }
+  return outline;
+}
+
+std::string BaseName(const std::string& path) {
+  std::filesystem::path p(path);
+  std::string stem = p.stem().string();
+  return stem.empty() ? p.filename().string() : stem;
+}
+
+const char* TextOf(const char* text) { return text != nullptr ? text : ""; }
+
+class Loader {
+ public:
+  Loader(CalendarSet::State& state, std::string file, std::uint32_t source)
+      : S(state), File(std::move(file)), SourceIndex(source) {}
+
+  void Problem(int line, std::string message) {
+    S.Problems.push_back({File, line, std::move(message)});
+  }
+
+  void Skip(int line, icalcomponent* c, std::string kind, std::string reason) {
+    SkippedComponent skipped{File, line, std::move(kind), std::move(reason), {}, {}};
+    if (c != nullptr) {
+      skipped.Uid = TextOf(icalcomponent_get_uid(c));
+      skipped.Summary = TextOf(icalcomponent_get_summary(c));
+    }
+    S.Skipped.push_back(std::move(skipped));
+  }
+
+  // The zone of a property's TZID: the calendar's own VTIMEZONE first, then a
+  // zone of the system's zoneinfo by that name.
+  bool ZoneOf(icalproperty* p, icaltimezone*& zone, std::string& tzid) {
+    zone = nullptr;
+    icalparameter* param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+    if (param == nullptr) return true;
+    tzid = TextOf(icalparameter_get_tzid(param));
+    if (auto found = Zones.find(tzid); found != Zones.end()) {
+      zone = found->second;
+      return true;
+    }
+    zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
+    if (zone == nullptr) zone = icaltimezone_get_builtin_timezone(tzid.c_str());
+    return zone != nullptr;
+  }
+
+  // How problems name an event: by its summary, else its UID.
+  static std::string Label(const Event& e) {
+    if (!e.Summary.empty()) return "VEVENT '" + e.Summary + "'";
+    if (!e.Uid.empty()) return "VEVENT " + e.Uid;
+    return "VEVENT";
+  }
+
+  static bool Usable(const icaltimetype& t) {
+    if (icaltime_is_null_time(t)) return false;
+    if (t.year < 1583 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
+    if (t.day < 1 || t.day > icaltime_days_in_month(t.month, t.year)) return false;
+    if (t.is_date) return true;
+    return t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
+           t.second <= 60;
+  }
+
+  // The time of a DTSTART-like property with its zone attached; false (with
+  // why) when it cannot be used.
+  bool TimeOf(icalproperty* p, icaltimetype& t, std::string& why) {
+    icalvalue* value = icalproperty_get_value(p);
+    if (value == nullptr) {
+      why = "has no value";
+      return false;
+    }
+    const icalvalue_kind kind = icalvalue_isa(value);
+    if (kind == ICAL_DATETIMEPERIOD_VALUE) {
+      const icaldatetimeperiodtype dp = icalvalue_get_datetimeperiod(value);
+      t = icaltime_is_null_time(dp.time) ? dp.period.start : dp.time;
+    } else if (kind == ICAL_PERIOD_VALUE) {
+      t = icalvalue_get_period(value).start;
+    } else if (kind == ICAL_DATE_VALUE || kind == ICAL_DATETIME_VALUE) {
+      t = icalvalue_get_datetime(value);
+    } else {
+      why = "is not a date or date-time";
+      return false;
+    }
+    if (!Usable(t)) {
+      why = "'" + std::string(TextOf(icalproperty_get_value_as_string(p))) +
+            "' is not a usable date or time";
+      return false;
+    }
+    if (t.is_date || icaltime_is_utc(t)) {
+      t.zone = t.is_date ? nullptr : icaltimezone_get_utc_timezone();
+      return true;
+    }
+    icaltimezone* zone = nullptr;
+    std::string tzid;
+    if (!ZoneOf(p, zone, tzid)) {
+      why = "has the unknown time zone '" + tzid + "'";
+      return false;
+    }
+    t.zone = zone;
+    return true;
+  }
+
+  void LoadCalendar(icalcomponent* calendar, const std::vector<int>* lines) {
+    for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_ANY_PROPERTY);
+         p != nullptr; p = icalcomponent_get_next_property(calendar, ICAL_ANY_PROPERTY)) {
+      const char* name = icalproperty_get_property_name(p);
+      if (name == nullptr) continue;
+      if (CalName.empty() && std::strcmp(name, "X-WR-CALNAME") == 0) {
+        CalName = TextOf(icalproperty_get_value_as_string(p));
+      } else if (!HasColor && std::strcmp(name, "COLOR") == 0) {
+        const std::string text = TextOf(icalproperty_get_value_as_string(p));
+        if (ParseColor(text, Color)) {
+          HasColor = true;
+        } else {
+          Problem(0, "COLOR '" + text + "' is not a CSS colour name; a colour of its own is used");
+        }
+      }
+    }
+    // Zones first: events may come before the VTIMEZONE they use.
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+         c != nullptr; c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+      icalproperty* idProp = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+      if (idProp == nullptr) continue;
+      const std::string tzid = TextOf(icalproperty_get_tzid(idProp));
+      if (Zones.count(tzid) != 0) continue;
+      icaltimezone* zone = icaltimezone_new();
+      if (zone == nullptr || icaltimezone_set_component(zone, icalcomponent_new_clone(c)) == 0) {
+        if (zone != nullptr) icaltimezone_free(zone, 1);
+        Problem(0, "VTIMEZONE '" + tzid + "' cannot be used");
+        continue;
+      }
+      Owned.push_back(zone);
+      Zones.emplace(tzid, zone);
+    }
+    std::size_t index = 0;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
+         c != nullptr;
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT), ++index) {
+      const int line = lines != nullptr && index < lines->size() ? (*lines)[index] : 0;
+      switch (icalcomponent_isa(c)) {
+        case ICAL_VEVENT_COMPONENT:
+          LoadEvent(c, line);
+          break;
+        case ICAL_VTIMEZONE_COMPONENT:
+          break;
+        case ICAL_VTODO_COMPONENT:
+          ++S.Counts.Todos;
+          Skip(line, c, "VTODO", "to-dos are not shown");
+          break;
+        case ICAL_VJOURNAL_COMPONENT:
+          ++S.Counts.Journals;
+          Skip(line, c, "VJOURNAL", "journal entries are not shown");
+          break;
+        default: {
+          ++S.Counts.Other;
+          const char* kind = icalcomponent_kind_to_string(icalcomponent_isa(c));
+          Skip(line, c, kind != nullptr && *kind != '\0' ? kind : "X-COMPONENT", "not an event");
+          break;
+        }
+      }
+    }
+  }
+
+  void LoadEvent(icalcomponent* c, int line) {
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY);
+         p != nullptr; p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+      Problem(line, std::string("VEVENT: ") + TextOf(icalproperty_get_xlicerror(p)));
+    }
+    const bool cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+
+    Event e;
+    e.Source = SourceIndex;
+    e.Line = line;
+    e.Uid = TextOf(icalcomponent_get_uid(c));
+    e.Summary = TextOf(icalcomponent_get_summary(c));
+    if (icalproperty* cat = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY)) {
+      e.Category = TextOf(icalproperty_get_categories(cat));
+      if (const auto comma = e.Category.find(','); comma != std::string::npos)
+        e.Category.resize(comma);
+    }
+
+    std::optional<Seconds> rid;
+    std::string ridStamp;
+    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+      icaltimetype t;
+      std::string why;
+      if (TimeOf(p, t, why)) {
+        rid = detail::Instant(t);
+        ridStamp = detail::Stamp(*rid, t.zone != nullptr, t.is_date != 0);
+      } else {
+        Problem(line, "VEVENT: RECURRENCE-ID " + why + "; taken as an event of its own");
+      }
+    }
+
+    if (cancelled) {
+      ++S.Counts.Cancelled;
+      Skip(line, c, "VEVENT", rid ? "cancelled occurrence" : "cancelled");
+      if (rid && !e.Uid.empty()) Overrides.emplace_back(e.Uid, *rid);
+      return;
+    }
+
+    icalproperty* startProp = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+    icaltimetype start;
+    std::string why = "has no DTSTART";
+    if (startProp == nullptr || !TimeOf(startProp, start, why)) {
+      if (startProp != nullptr) why = "DTSTART " + why;
+      ++S.Counts.NoStart;
+      Problem(line, Label(e) + " " + why + "; left out");
+      Skip(line, c, "VEVENT", why);
+      return;
+    }
+    e.IsDate = start.is_date != 0;
+    e.Floating = start.zone == nullptr;
+    e.Start = detail::Instant(start);
+
+    int nominalDays = 0;
+    Seconds exact = 0;
+    if (icalproperty* endProp = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY)) {
+      icaltimetype end;
+      std::string endWhy;
+      if (!TimeOf(endProp, end, endWhy)) {
+        Problem(line, Label(e) + ": DTEND " + endWhy + "; shown with no length");
+      } else if (e.IsDate) {
+        nominalDays = static_cast<int>((detail::WallSeconds(end) - e.Start) / detail::kDay);
+      } else {
+        if (end.is_date) end.zone = start.zone;
+        if (end.zone == nullptr && !e.Floating) end.zone = start.zone;
+        exact = detail::Instant(end) - e.Start;
+      }
+    } else if (icalproperty* durProp =
+                   icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
+      const icaldurationtype d = icalproperty_get_duration(durProp);
+      const int sign = d.is_neg ? -1 : 1;
+      nominalDays = sign * static_cast<int>(d.weeks * 7 + d.days);
+      exact = sign * static_cast<Seconds>(d.hours * 3600 + d.minutes * 60 + d.seconds);
+    } else if (e.IsDate) {
+      nominalDays = 1;
+    }
+    if (e.IsDate) exact = 0;
+    if (nominalDays < 0 || exact < 0 || (nominalDays > 0 && exact < -detail::kDay * nominalDays)) {
+      Problem(line, Label(e) + " ends before it starts; shown with no length");
+      nominalDays = 0;
+      exact = 0;
+    }
+    e.End = EndOf(start, nominalDays, exact);
+
+    std::vector<std::string> rules;
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+      icalrecurrencetype r = icalproperty_get_rrule(p);
+      if (r.freq == ICAL_NO_RECURRENCE) {
+        Problem(line, Label(e) + ": RRULE '" + TextOf(icalproperty_get_value_as_string(p)) +
+                          "' cannot be read; left out of the series");
+        continue;
+      }
+      char* text = icalrecurrencetype_as_string_r(&r);
+      rules.emplace_back(TextOf(text));
+      icalmemory_free_buffer(text);
+    }
+    std::vector<icaltimetype> dates;
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+      icaltimetype t;
+      std::string rwhy;
+      if (TimeOf(p, t, rwhy)) {
+        if (t.zone == nullptr && !t.is_date && !e.Floating) t.zone = start.zone;
+        dates.push_back(t);
+      } else {
+        Problem(line, Label(e) + ": RDATE " + rwhy + "; left out");
+      }
+    }
+
+    if (rid || (rules.empty() && dates.empty())) {
+      if (rid) {
+        e.RecurrenceId = *rid;
+        e.RecurrenceStamp = ridStamp;
+        if (!e.Uid.empty()) Overrides.emplace_back(e.Uid, *rid);
+      }
+      Add(std::move(e));
+      return;
+    }
+
+    detail::Series s;
+    s.DtStart = start;
+    s.Rules = std::move(rules);
+    s.Dates = std::move(dates);
+    s.NominalDays = nominalDays;
+    s.ExactSeconds = exact;
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+      icaltimetype t;
+      std::string xwhy;
+      if (!TimeOf(p, t, xwhy)) {
+        Problem(line, Label(e) + ": EXDATE " + xwhy + "; ignored");
+        continue;
+      }
+      if (t.is_date && !e.IsDate) {
+        s.ExcludedDays.push_back(detail::WallSeconds(t));
+      } else {
+        if (t.zone == nullptr && !e.Floating) t.zone = start.zone;
+        s.Excluded.push_back(detail::Instant(t));
+      }
+    }
+    s.Master = std::move(e);
+    if (!s.Master.Uid.empty()) Masters.emplace(s.Master.Uid, S.Series.size());
+    S.Series.push_back(std::move(s));
+    ++Events;
+  }
+
+  // The end of an occurrence that starts at start (in its zone).
+  static Seconds EndOf(const icaltimetype& start, int nominalDays, Seconds exact) {
+    if (nominalDays == 0) return detail::Instant(start) + exact;
+    icaltimetype t = start;
+    icaltime_adjust(&t, nominalDays, 0, 0, 0);
+    return detail::Instant(t) + exact;
+  }
+
+  void Add(Event e) {
+    ++Events;
+    const Seconds length = e.End - e.Start;
+    if (length > 7 * detail::kDay) {
+      S.Long.push_back(std::move(e));
+    } else if (e.Floating) {
+      S.LongestFloating = std::max(S.LongestFloating, length);
+      S.Floating.push_back(std::move(e));
+    } else {
+      S.LongestTimed = std::max(S.LongestTimed, length);
+      S.Timed.push_back(std::move(e));
+    }
+  }
+
+  // Overridden and cancelled occurrences leave their series.
+  void LinkOverrides() {
+    for (const auto& [uid, key] : Overrides) {
+      auto found = Masters.find(uid);
+      if (found != Masters.end()) S.Series[found->second].Excluded.push_back(key);
+    }
+    for (const auto& [uid, index] : Masters) {
+      (void)uid;
+      auto& ex = S.Series[index].Excluded;
+      std::sort(ex.begin(), ex.end());
+      auto& days = S.Series[index].ExcludedDays;
+      std::sort(days.begin(), days.end());
+    }
+  }
+
+  CalendarSet::State& S;
+  std::string File;
+  std::uint32_t SourceIndex;
+  std::string CalName;
+  TColor Color = 0;
+  bool HasColor = false;
+  std::size_t Events = 0;
+  std::map<std::string, icaltimezone*> Zones;
+  std::vector<icaltimezone*> Owned;
+  std::unordered_map<std::string, std::size_t> Masters;
+  std::vector<std::pair<std::string, Seconds>> Overrides;
+};
+
+}  // namespace
+
+CalendarSet::State::~State() {
+  for (auto& source : Sources) {
+    for (icaltimezone* zone : source.Zones) icaltimezone_free(zone, 1);
+  }
+}
+
+void CalendarSet::State::Sort() {
+  const auto byStart = [](const detail::Event& a, const detail::Event& b) {
+    return a.Start < b.Start;
+  };
+  std::stable_sort(Timed.begin(), Timed.end(), byStart);
+  std::stable_sort(Floating.begin(), Floating.end(), byStart);
+}
+
+CalendarSet::CalendarSet() : d(std::make_unique<State>()) {}
+CalendarSet::~CalendarSet() = default;
+CalendarSet::CalendarSet(CalendarSet&&) noexcept = default;
+CalendarSet& CalendarSet::operator=(CalendarSet&&) noexcept = default;
+
+const std::vector<Source>& CalendarSet::Sources() const noexcept { return d->SourceInfo; }
+const std::vector<Problem>& CalendarSet::Problems() const noexcept { return d->Problems; }
+const std::vector<SkippedComponent>& CalendarSet::Skipped() const noexcept { return d->Skipped; }
+const SkippedCounts& CalendarSet::SkippedCount() const noexcept { return d->Counts; }
+LoadLimits& CalendarSet::Limits() noexcept { return d->Limits; }
+
+std::size_t CalendarSet::EventCount() const noexcept {
+  return d->Timed.size() + d->Floating.size() + d->Long.size() + d->Series.size();
+}
+
+bool CalendarSet::AddFile(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    d->Problems.push_back({path, 0, "cannot be read: " + ec.message()});
+    return false;
+  }
+  if (size > d->Limits.MaxBytes) {
+    d->Problems.push_back({path, 0,
+                           "is " + std::to_string(size) + " bytes, more than the limit of " +
+                               std::to_string(d->Limits.MaxBytes) + "; not loaded"});
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    d->Problems.push_back({path, 0, "cannot be opened"});
+    return false;
+  }
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    d->Problems.push_back({path, 0, "cannot be read"});
+    return false;
+  }
+  return AddTextAs(text, BaseName(path), path);
+}
+
+bool CalendarSet::AddText(std::string_view text, const std::string& name) {
+  return AddTextAs(text, name, name);
+}
+
+bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
+                            const std::string& file) {
+  if (text.size() > d->Limits.MaxBytes) {
+    d->Problems.push_back({file, 0,
+                           "is " + std::to_string(text.size()) + " bytes, more than the limit of " +
+                               std::to_string(d->Limits.MaxBytes) + "; not loaded"});
+    return false;
+  }
+  const Outline outline = Scan(text);
+  if (outline.NulLine > 0) {
+    d->Problems.push_back(
+        {file, outline.NulLine, "holds binary data (a NUL byte); not an iCalendar file"});
+    return false;
+  }
+  if (outline.CalendarLines.empty()) {
+    d->Problems.push_back({file, 0, "is not an iCalendar file: no BEGIN:VCALENDAR line"});
+    return false;
+  }
+  std::string input(text.substr(0, std::min(text.size(), outline.WholeUpTo)));
+  if (outline.WholeUpTo != std::string_view::npos) {
+    d->Problems.push_back(
+        {file, outline.OpenLine,
+         "the file ends inside " + outline.OpenKind + "; what is complete is loaded"});
+    // A child left open is dropped with what follows it; the calendar is closed for libical.
+    if (!input.empty() && input.back() != '\n') input += "\r\n";
+    input += "END:VCALENDAR\r\n";
+  }
+
+  ComponentPtr root(icalparser_parse_string(input.c_str()));
+  if (!root) {
+    d->Problems.push_back(
+        {file, outline.CalendarLines.front(), "libical cannot read it as iCalendar"});
+    return false;
+  }
+  std::vector<icalcomponent*> calendars;
+  if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+    calendars.push_back(root.get());
+  } else if (icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT) {
+    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
+         c != nullptr; c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
+      calendars.push_back(c);
+    }
+  }
+  if (calendars.empty()) {
+    d->Problems.push_back({file, 0, "is not an iCalendar file: it holds no VCALENDAR"});
+    return false;
+  }
+
+  const auto sourceIndex = static_cast<std::uint32_t>(d->Sources.size());
+  Loader loader(*d, file, sourceIndex);
+  for (std::size_t i = 0; i < calendars.size(); ++i) {
+    const bool outlined = calendars.size() == outline.ComponentLines.size();
+    loader.LoadCalendar(calendars[i], outlined ? &outline.ComponentLines[i] : nullptr);
+  }
+  if (!outline.OpenChildKind.empty()) {
+    ++d->Counts.Incomplete;
+    d->Skipped.push_back(
+        {file, outline.OpenChildLine, outline.OpenChildKind, "the file ends inside it", {}, {}});
+  }
+  loader.LinkOverrides();
+  root.reset();
+
+  detail::LoadedSource source;
+  source.Info.File = file;
+  source.Info.Name = loader.CalName.empty() ? name : loader.CalName;
+  source.Info.HasOwnColor = loader.HasColor;
+  source.Info.Color = loader.HasColor ? loader.Color : ColorForName(source.Info.Name);
+  source.Info.Events = loader.Events;
+  source.Zones = std::move(loader.Owned);
+  d->SourceInfo.push_back(source.Info);
+  d->Sources.push_back(std::move(source));
+  d->Sort();
+  return true;
+}
+
+}  // namespace hebdora::ical

@@ -1,0 +1,220 @@
+// Loading sources: names and colours, what is left out and why, and input
+// that is broken, truncated, binary or too large.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "ICalTestSupport.h"
+
+namespace hebdora::ical::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::vector<std::string> ProblemTexts(const CalendarSet& set) {
+  std::vector<std::string> texts;
+  for (const Problem& p : set.Problems()) texts.push_back(p.Text());
+  return texts;
+}
+
+TEST(Sources, NamedByCalendarNameElseFileBaseNameAndColouredByColorElseByName) {
+  CalendarSet set = LoadFixtures({"recurrence.ics", "spans.ics", "overrides.ics"});
+  ASSERT_EQ(set.Sources().size(), 3u);
+  EXPECT_EQ(set.Sources()[0].Name, "Rules");  // X-WR-CALNAME
+  EXPECT_EQ(set.Sources()[1].Name, "spans");  // no X-WR-CALNAME
+  EXPECT_EQ(set.Sources()[1].File, Fixture("spans.ics"));
+  // COLOR:Turquoise is the CSS colour #40E0D0, as 0x00BBGGRR.
+  EXPECT_TRUE(set.Sources()[1].HasOwnColor);
+  EXPECT_EQ(set.Sources()[1].Color, 0xD0E040u);
+  EXPECT_FALSE(set.Sources()[0].HasOwnColor);
+  EXPECT_EQ(set.Sources()[0].Color, ColorForName("Rules"));
+  EXPECT_EQ(set.Sources()[2].Color, ColorForName("overrides"));
+  EXPECT_EQ(set.Sources()[0].Events, 7u);
+  EXPECT_TRUE(set.Problems().empty()) << ::testing::PrintToString(ProblemTexts(set));
+}
+
+TEST(Colors, CssNamesAndHexAreReadAndOthersRefused) {
+  struct Case {
+    const char* Text;
+    bool Ok;
+    TColor Color;
+  };
+  const Case cases[] = {{"turquoise", true, 0xD0E040},
+                        {"RebeccaPurple", true, 0x993366},
+                        {" navy ", true, 0x800000},
+                        {"#FF8000", true, 0x0080FF},
+                        {"#ff800", false, 0},
+                        {"bluish", false, 0},
+                        {"", false, 0}};
+  for (const Case& c : cases) {
+    TColor color = 0;
+    EXPECT_EQ(ParseColor(c.Text, color), c.Ok) << c.Text;
+    if (c.Ok) {
+      EXPECT_EQ(color, c.Color) << c.Text;
+    }
+  }
+  EXPECT_EQ(ColorForName("Work"), ColorForName("Work"));
+}
+
+TEST(Skipped, EveryLeftOutComponentIsCountedAndListedWithItsLine) {
+  CalendarSet set = LoadFixtures({"skipped.ics"});
+  const SkippedCounts& n = set.SkippedCount();
+  EXPECT_EQ(n.Todos, 1u);
+  EXPECT_EQ(n.Journals, 1u);
+  EXPECT_EQ(n.Cancelled, 1u);
+  EXPECT_EQ(n.NoStart, 3u);
+  EXPECT_EQ(n.Other, 1u);
+  EXPECT_EQ(n.Total(), 7u);
+  std::vector<std::string> listed;
+  for (const SkippedComponent& s : set.Skipped()) {
+    listed.push_back(std::to_string(s.Line) + " " + s.Kind + " " + s.Uid);
+  }
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"4 VTODO todo", "8 VJOURNAL journal", "12 VEVENT cancelled",
+                                      "18 VEVENT no-start", "22 VEVENT bad-start",
+                                      "27 VEVENT unknown-zone", "32 VFREEBUSY busy"}));
+  const std::string file = Fixture("skipped.ics");
+  EXPECT_EQ(
+      ProblemTexts(set),
+      (std::vector<std::string>{file + ":18: VEVENT 'Sometime' has no DTSTART; left out",
+                                file + ":22: VEVENT 'Thirteenth month' DTSTART '20261301T090000' "
+                                       "is not a usable date or time; left out",
+                                file + ":27: VEVENT 'Atlantis' DTSTART has the unknown time zone "
+                                       "'Nowhere/Atlantis'; left out"}));
+  EXPECT_EQ(set.EventCount(), 1u);
+  THebdora control(nullptr);
+  set.FillWeek(control, Date(2026, 1, 5), {.Zone = "UTC"});
+  EXPECT_EQ(Boxes(control).size(), 1u);
+}
+
+struct BadInput {
+  const char* Name;
+  std::string Text;
+  const char* Message;  // the problem's text after the name
+};
+
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.Name; }
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, RefusedWithAClearErrorAndOtherSourcesStillLoad) {
+  CalendarSet set;
+  EXPECT_FALSE(set.AddText(GetParam().Text, GetParam().Name));
+  EXPECT_TRUE(set.AddFile(Fixture("zones.ics")));
+  ASSERT_EQ(set.Problems().size(), 1u);
+  EXPECT_EQ(set.Problems()[0].Text(), std::string(GetParam().Name) + GetParam().Message);
+  ASSERT_EQ(set.Sources().size(), 1u);
+  EXPECT_EQ(set.Sources()[0].Name, "Zones");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadInputTest,
+    ::testing::Values(BadInput{"empty", "", ": is not an iCalendar file: no BEGIN:VCALENDAR line"},
+                      BadInput{"text", "Dear diary,\nnothing happened.\n",
+                               ": is not an iCalendar file: no BEGIN:VCALENDAR line"},
+                      BadInput{"binary",
+                               std::string("BEGIN:VCALENDAR\r\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 30),
+                               ":4: holds binary data (a NUL byte); not an iCalendar file"},
+                      BadInput{"vevent-only",
+                               "BEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\nEND:VEVENT\r\n",
+                               ": is not an iCalendar file: no BEGIN:VCALENDAR line"}));
+
+TEST(Truncated, CompleteEventsLoadAndTheCutOneIsListed) {
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+      "BEGIN:VEVENT\r\nUID:whole\r\nDTSTART:20260105T090000Z\r\nDTEND:20260105T100000Z\r\nSUMMARY:"
+      "Whole\r\n"
+      "END:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:cut\r\nDTSTART:20260106T09";
+  CalendarSet set;
+  EXPECT_TRUE(set.AddText(text, "cut.ics"));
+  ASSERT_EQ(set.Problems().size(), 1u);
+  EXPECT_EQ(set.Problems()[0].Text(),
+            "cut.ics:9: the file ends inside VEVENT; what is complete is loaded");
+  EXPECT_EQ(set.EventCount(), 1u);
+  EXPECT_EQ(set.SkippedCount().Incomplete, 1u);
+  ASSERT_EQ(set.Skipped().size(), 1u);
+  EXPECT_EQ(set.Skipped()[0].Line, 9);
+  // Every prefix of a fixture loads or fails with a problem; none crashes.
+  std::ifstream in(Fixture("recurrence.ics"), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t n = 0; n < whole.size(); n += 7) {
+    CalendarSet part;
+    const bool loaded = part.AddText(whole.substr(0, n), "part");
+    EXPECT_TRUE(loaded || !part.Problems().empty()) << n;
+    THebdora control(nullptr);
+    part.FillWeek(control, Date(2026, 1, 7), {.Zone = "UTC"});
+  }
+}
+
+TEST(Truncated, AnUnclosedCalendarKeepsItsEvents) {
+  CalendarSet set;
+  EXPECT_TRUE(set.AddText(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\nEND:VEVENT\r\n", "open"));
+  EXPECT_EQ(set.EventCount(), 1u);
+  ASSERT_EQ(set.Problems().size(), 1u);
+  EXPECT_EQ(set.Problems()[0].Text(),
+            "open:1: the file ends inside VCALENDAR; what is complete is loaded");
+}
+
+TEST(Limits, AFileAboveTheSizeLimitIsRefusedUnread) {
+  // A sparse file of 100 MB: no disk is written, and nothing of it is read.
+  const auto path = std::filesystem::temp_directory_path() / "hebdora-ical-huge.ics";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "BEGIN:VCALENDAR\r\n";
+  }
+  std::filesystem::resize_file(path, 100u << 20);
+  CalendarSet set;
+  EXPECT_FALSE(set.AddFile(path.string()));
+  ASSERT_EQ(set.Problems().size(), 1u);
+  EXPECT_EQ(set.Problems()[0].Text(),
+            path.string() + ": is 104857600 bytes, more than the limit of 67108864; not loaded");
+  std::filesystem::remove(path);
+
+  set.Limits().MaxBytes = 10;
+  EXPECT_FALSE(set.AddText("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", "small"));
+  EXPECT_EQ(set.Problems().back().Text(),
+            "small: is 32 bytes, more than the limit of 10; not loaded");
+}
+
+TEST(Files, AMissingFileIsNamedInItsProblem) {
+  CalendarSet set;
+  EXPECT_FALSE(set.AddFile("/nonexistent/dir/cal.ics"));
+  ASSERT_EQ(set.Problems().size(), 1u);
+  EXPECT_THAT(set.Problems()[0].Text(), HasSubstr("/nonexistent/dir/cal.ics: cannot be read: "));
+}
+
+TEST(Parse, LibicalsComplaintsAreReportedAndTheEventStillLoads) {
+  CalendarSet set;
+  EXPECT_TRUE(set.AddText(
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260105T090000Z\r\n"
+      "THIS IS NOT A PROPERTY\r\nSUMMARY:Still here\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      "noisy"));
+  EXPECT_EQ(set.EventCount(), 1u);
+  ASSERT_EQ(set.Problems().size(), 1u);
+  EXPECT_EQ(set.Problems()[0].Line, 3);
+  EXPECT_THAT(set.Problems()[0].Message, HasSubstr("THIS IS NOT A PROPERTY"));
+}
+
+TEST(Parse, SeveralCalendarsInOneFileAreOneSource) {
+  CalendarSet set;
+  EXPECT_TRUE(set.AddText(
+      "BEGIN:VCALENDAR\r\nX-WR-CALNAME:First\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\n"
+      "END:VEVENT\r\nEND:VCALENDAR\r\nBEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:someday\r\n"
+      "END:VEVENT\r\nEND:VCALENDAR\r\n",
+      "two"));
+  ASSERT_EQ(set.Sources().size(), 1u);
+  EXPECT_EQ(set.Sources()[0].Name, "First");
+  // libical's complaint and the event left out, both at the second calendar's event.
+  ASSERT_EQ(set.Problems().size(), 2u);
+  EXPECT_EQ(set.Problems()[0].Line, 8);
+  EXPECT_THAT(set.Problems()[0].Message, HasSubstr("someday"));
+  EXPECT_EQ(set.Problems()[1].Text(), "two:8: VEVENT has no DTSTART; left out");
+}
+
+}  // namespace
+}  // namespace hebdora::ical::testing
