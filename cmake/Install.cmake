@@ -1,6 +1,6 @@
 # Installation: the libraries, their headers, the CMake package Hebdora
-# (find_package(Hebdora) gives Hebdora::Hebdora and Hebdora::Widget), the
-# pkg-config file hebdora.pc, the Qt Designer plugin and the two programs.
+# (find_package(Hebdora) gives Hebdora::Hebdora, Hebdora::Widget and
+# Hebdora::ICal), the pkg-config files hebdora.pc and hebdora-ical.pc, the Qt Designer plugin and the two programs.
 #
 #   cmake --install <build> [--prefix <dir>]
 #
@@ -27,10 +27,17 @@ install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The iCalendar library (libical stays a private dependency).
+set_target_properties(HebdoraICal PROPERTIES EXPORT_NAME ICal INSTALL_RPATH "$ORIGIN")
+install(TARGETS HebdoraICal EXPORT HebdoraICalTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # ---- CMake package ------------------------------------------------------------------
 install(EXPORT HebdoraTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
 install(EXPORT HebdoraWidgetTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+install(EXPORT HebdoraICalTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
 set(HEBDORA_QT_VERSION ${Qt6_VERSION})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HebdoraConfig.cmake.in
   ${CMAKE_BINARY_DIR}/cmake/HebdoraConfig.cmake
@@ -57,7 +64,9 @@ else()
   set(HEBDORA_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/hebdora.pc.in ${CMAKE_BINARY_DIR}/cmake/hebdora.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/cmake/hebdora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/hebdora-ical.pc.in ${CMAKE_BINARY_DIR}/cmake/hebdora-ical.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/hebdora.pc ${CMAKE_BINARY_DIR}/cmake/hebdora-ical.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # ---- Qt Designer plugin -----------------------------------------------------------------
 # Into Qt's plugin folder under the prefix; with the prefix /usr on Debian that

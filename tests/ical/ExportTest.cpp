@@ -1,0 +1,123 @@
+// Export: a control's week written as iCalendar, validated by libical, and
+// read back to the same appointments.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libical/ical.h>
+}
+
+#include <algorithm>
+#include <tuple>
+
+#include "ICalTestSupport.h"
+
+namespace hebdora::ical::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+// libical's own restriction check: the number of X-LIC-ERROR properties it adds.
+int ValidationErrors(const std::string& text, std::string& first) {
+  icalcomponent* root = icalparser_parse_string(text.c_str());
+  if (root == nullptr) return -1;
+  icalrestriction_check(root);
+  int errors = 0;
+  for (icalcomponent* c = root; c != nullptr;) {
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY);
+         p != nullptr; p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+      if (errors++ == 0) first = icalproperty_get_xlicerror(p);
+    }
+    c = c == root ? icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT)
+                  : icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT);
+  }
+  icalcomponent_free(root);
+  return errors;
+}
+
+TEST(Export, AWeekRoundTripsThroughIcalendar) {
+  CalendarSet set = LoadFixtures({"recurrence.ics", "overrides.ics", "spans.ics"});
+  THebdora shown(nullptr);
+  const TDateTime week = Date(2026, 1, 7);
+  set.FillWeek(shown, week, {.Zone = "UTC"});
+  const ExportResult out = ExportWeek(shown, week);
+  ASSERT_TRUE(out.Skipped.empty()) << ::testing::PrintToString(out.Skipped);
+  EXPECT_EQ(out.Written, static_cast<std::size_t>(shown.Times()->Count()));
+
+  std::string first;
+  EXPECT_EQ(ValidationErrors(out.Text, first), 0) << first;
+  EXPECT_THAT(out.Text, HasSubstr("UID:standup@example.com\r\n"));
+  EXPECT_THAT(out.Text, HasSubstr("CATEGORIES:Rules\r\n"));
+  EXPECT_THAT(out.Text, HasSubstr("DTSTART:20260107T110000\r\n"));  // floating
+
+  CalendarSet again;
+  ASSERT_TRUE(again.AddText(out.Text, "export"));
+  EXPECT_TRUE(again.Problems().empty());
+  THebdora reread(nullptr);
+  FillOptions options{.Zone = "Asia/Tokyo"};  // floating: the zone changes nothing
+  options.User = FillOptions::UserFrom::Categories;
+  again.FillWeek(reread, week, options);
+  std::vector<Box> want = Boxes(shown);
+  std::vector<Box> got = Boxes(reread);
+  // The same boxes; all-day ones come back as timed boxes, so their place among the day's entries
+  // may differ.
+  const auto key = [](const Box& b) { return std::tie(b.Day, b.Text, b.Start); };
+  for (auto* boxes : {&want, &got}) {
+    for (Box& b : *boxes) b.Misc.clear();
+    std::sort(boxes->begin(), boxes->end(),
+              [&](const Box& a, const Box& b) { return key(a) < key(b); });
+  }
+  EXPECT_EQ(got, want);
+  // The first box of an event keeps its UID; the others get one of their own from it.
+  std::vector<std::string> uids;
+  for (const Box& b : Boxes(reread)) {
+    if (b.Text == "Daily three") uids.push_back(UidFromMisc(b.Misc));
+  }
+  EXPECT_EQ(uids, (std::vector<std::string>{"daily-count", "daily-count-20260106T090000",
+                                            "daily-count-20260107T090000"}));
+}
+
+TEST(Export, EntriesThatCannotBeWrittenAreListedNotDropped) {
+  THebdora control(nullptr);
+  vcl::TStringList list;
+  const auto add = [&list](const char* day, const char* start, const char* end, const char* misc) {
+    auto r = std::make_shared<TApptTimes>();
+    r->sStart = start;
+    r->sEnd = end;
+    r->sText = "t";
+    r->sMisc = misc;
+    list.AddObject(day, r);
+  };
+  add("1", "9:00", "10:00", "host text");
+  add("2", "9:x", "10:00", "");
+  add("3", "11:00", "10:00", "");
+  add("9", "9:00", "10:00", "");
+  list.Add("4");  // a bare text
+  add("5", "22:00", "23:59", "evening@example.com 20260109T220000Z");
+  control.SetTimes(&list);
+  const ExportResult out = ExportWeek(control, Date(2026, 1, 4));
+  EXPECT_EQ(out.Written, 2u);
+  EXPECT_EQ(out.Skipped, (std::vector<std::string>{
+                             "entry 2 (day key '2'): '9:x' is not a time",
+                             "entry 3 (day key '3'): ends (10:00) before it starts (11:00)",
+                             "entry 4 (day key '9'): not a day of the week",
+                             "entry 5 (day key '4'): no appointment record"}));
+  // A misc text of the host's own gives no UID; "23:59" ends at midnight.
+  EXPECT_THAT(out.Text, HasSubstr("UID:hebdora-20260104-1\r\n"));
+  EXPECT_THAT(out.Text, HasSubstr("UID:evening@example.com\r\n"));
+  EXPECT_THAT(out.Text, HasSubstr("DTEND:20260110T000000\r\n"));
+}
+
+TEST(Export, UidFromMiscReadsOnlyTheFormFillWeekWrites) {
+  const std::pair<const char*, const char*> cases[] = {{"a@b 20260105T090000Z", "a@b"},
+                                                       {"with space 20260105T090000", "with space"},
+                                                       {"d 20260105", "d"},
+                                                       {"20260105T090000Z", ""},
+                                                       {"ref 17", ""},
+                                                       {"", ""},
+                                                       {"x 20260105T0900", ""}};
+  for (const auto& [misc, uid] : cases) EXPECT_EQ(UidFromMisc(misc), uid) << misc;
+}
+
+}  // namespace
+}  // namespace hebdora::ical::testing
