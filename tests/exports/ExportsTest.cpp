@@ -130,6 +130,11 @@ const std::vector<Expected> kExpected = {
       "Hebdora_Initialization", "Hebdora_Finalization"},
      {"Initialize", "Finalize", "GetPackageInfoTable", "FindPackageResource", "Register",
       "typeinfo for hebdora::THebdora", "typeinfo for hebdora::TApptTimes"}},
+    // Its errors are caught by type in programs.
+    {"HebdoraICal",
+     {"hebdora::ical"},
+     {},
+     {"typeinfo for hebdora::ical::Error", "hebdora::ical::CalendarSet::CalendarSet()"}},
     {"vcl50qt",
      {"vclqt"},
      {},
