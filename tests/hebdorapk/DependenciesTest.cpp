@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/packages/PackageTesting.h"
+#include "platform/vcl50/packages/PackageTesting.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hebdora/Hebdora.h"
-#include "platform/packages/PackageTesting.h"
+#include "platform/vcl50/packages/PackageTesting.h"
 #include "support/RecordingCanvas.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/packages/PackageTesting.h"
+#include "platform/vcl50/packages/PackageTesting.h"
 #include "vcl50/Graphics.h"
 
 namespace {

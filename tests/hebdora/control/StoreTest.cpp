@@ -5,7 +5,7 @@
 #include <climits>
 #include <memory>
 
-#include "ControlTestSupport.h"
+#include "ControlTesting.h"
 #include "hebdora/Hebdora.h"
 
 namespace hebdora {

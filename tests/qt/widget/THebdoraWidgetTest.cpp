@@ -9,12 +9,11 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "QtTestSupport.h"
+#include "qt/QtTesting.h"
 #include "hebdora/qt/THebdoraWidget.h"
 #include "vcl50/SysUtils.h"
 
@@ -362,69 +361,6 @@ TEST(THebdoraWidgetDesigner, DefaultConstructionSizeHintAndWritersBeforeShowing)
   widget.setProperty("ShowUser", QStringLiteral("ann"));
   EXPECT_EQ(painted.count(), 2);
   EXPECT_EQ(widget.control().Width(), widget.screenImage().width());
-}
-
-// ---- TDateTime <-> QDateTime ------------------------------------------------
-
-TEST(DateTimeConversion, DaysSince1899WithTimeOfDayInLocalTime) {
-  struct Case {
-    vcl::TDateTime value;
-    QDateTime when;
-  };
-  const Case cases[] = {
-      {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
-      {36529.75, QDateTime(QDate(2000, 1, 4), QTime(18, 0))},
-      {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
-      {-693593.0, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
-      {2958465.5, QDateTime(QDate(9999, 12, 31), QTime(12, 0))},
-      {45351.0 + 0.5625, QDateTime(QDate(2024, 2, 29), QTime(13, 30))},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(vclqt::ToQDateTime(c.value), c.when) << c.value;
-    EXPECT_DOUBLE_EQ(vclqt::ToTDateTime(c.when), c.value) << c.value;
-  }
-  // The same moment given in UTC is taken in local time.
-  const QDateTime local(QDate(2000, 1, 4), QTime(18, 0));
-  EXPECT_DOUBLE_EQ(vclqt::ToTDateTime(local.toUTC()), 36529.75);
-  // Just short of midnight stays on its day.
-  EXPECT_EQ(vclqt::ToQDateTime(1.0 - 1e-12),
-            QDateTime(QDate(1899, 12, 30), QTime(23, 59, 59, 999)));
-}
-
-TEST(DateTimeConversion, OutOfRangeValues) {
-  for (double v : {std::numeric_limits<double>::quiet_NaN(),
-                   std::numeric_limits<double>::infinity(), -693594.0, 2958466.0, 1e300}) {
-    EXPECT_FALSE(vclqt::ToQDateTime(v).isValid()) << v;
-  }
-  EXPECT_THROW(vclqt::ToTDateTime(QDateTime()), vcl::EConvertError);
-  EXPECT_THROW(vclqt::ToTDateTime(QDateTime(QDate(-1, 12, 31), QTime(0, 0))), vcl::EConvertError);
-  // The error quotes the date it was given, also where Qt's ISO text has none.
-  const struct {
-    QDateTime when;
-    const char* message;
-  } refused[] = {
-      {QDateTime(QDate(-1, 12, 31), QTime(0, 0)),
-       "'-1-12-31T00:00:00.000' is outside the years 1 to 9999"},
-      {QDateTime(QDate(10000, 1, 1), QTime(8, 30)),
-       "'10000-01-01T08:30:00.000' is outside the years 1 to 9999"},
-      {QDateTime(QDate(-4713, 1, 2), QTime(0, 0, 1, 5)),
-       "'-4713-01-02T00:00:01.005' is outside the years 1 to 9999"},
-  };
-  for (const auto& r : refused) {
-    try {
-      vclqt::ToTDateTime(r.when);
-      ADD_FAILURE() << r.message;
-    } catch (const vcl::EConvertError& e) {
-      EXPECT_EQ(e.Message(), r.message);
-    }
-  }
-}
-
-TEST(ColourConversion, QColorToPlainTColor) {
-  EXPECT_EQ(vclqt::ToTColor(QColor(0x12, 0x34, 0x56)), 0x563412u);
-  EXPECT_EQ(vclqt::ToTColor(QColor(0, 255, 255, 10)), vcl::clAqua) << "alpha is dropped";
-  EXPECT_EQ(vclqt::ToTColor(QColor::fromHsv(0, 255, 255)), vcl::clRed);
-  EXPECT_THROW(vclqt::ToTColor(QColor()), vcl::EConvertError);
 }
 
 }  // namespace

@@ -1,151 +1,22 @@
-// hebdora-render and hebdora-demo as a user runs them: files written, exit
-// codes, messages.
-#include <fcntl.h>
+// hebdora-render as a user runs it: files written, exit codes, messages.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "apps/ProgramRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// HEBDORA_BUILD_DIR when set, else the build tree this test program runs
-// from (programs live in <build>/bin).
-fs::path BuildDir() {
-  if (const char* build = std::getenv("HEBDORA_BUILD_DIR"); build != nullptr && *build != '\0') {
-    return build;
-  }
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self.parent_path().parent_path();
-}
-
-// Runs one of the programs in a fresh directory per test; removed afterwards.
-class ProgramRun : public ::testing::Test {
- protected:
-  explicit ProgramRun(const char* name) : name_(name) {}
-  void SetUp() override {
-    program = BuildDir() / "bin" / name_;
-    ASSERT_TRUE(fs::exists(program)) << program;
-    char pattern[] = "/tmp/hebdora-render-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
-  // Runs the program with args as separate arguments (no shell), in dir.
-  // env, when given, replaces the environment.
-  RunResult Run(const std::vector<std::string>& args,
-                const std::vector<std::string>* env = nullptr) {
-    std::vector<std::string> all{program.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const fs::path outFile = dir / ".stdout", errFile = dir / ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-#endif
-    pid_t pid = 0;
-    RunResult result;
-    std::vector<char*> envp;
-    if (env != nullptr) {
-      for (const auto& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-    }
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                               env != nullptr ? envp.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      ADD_FAILURE() << "posix_spawn failed: " << rc;
-      return result;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outFile);
-    result.err = ReadFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return result;
-  }
-
-  // Files in dir other than the captured streams.
-  std::vector<fs::path> Files() {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      const auto name = e.path().filename().string();
-      if (name != ".stdout" && name != ".stderr") files.push_back(e.path());
-    }
-    return files;
-  }
-
-  fs::path program;
-  fs::path dir;
-
- private:
-  const char* name_;
-};
+using namespace hebdora::apps_test;
 
 class RenderCli : public ProgramRun {
  protected:
   RenderCli() : ProgramRun("hebdora-render") {}
 };
-
-class DemoCli : public ProgramRun {
- protected:
-  DemoCli() : ProgramRun("hebdora-demo") {}
-};
-
-// Width and height from the IHDR chunk of a PNG file; {-1, -1} if it is none.
-std::pair<long, long> PngSize(const std::string& bytes) {
-  static const std::string signature("\x89PNG\r\n\x1a\n", 8);
-  if (bytes.size() < 24 || bytes.compare(0, 8, signature) != 0 ||
-      bytes.compare(12, 4, "IHDR") != 0) {
-    return {-1, -1};
-  }
-  auto be32 = [&](std::size_t at) {
-    long v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-  };
-  return {be32(16), be32(20)};
-}
 
 TEST_F(RenderCli, WritesAPngOfTheRequestedSizeAndPrintsItsPath) {
   struct Case {
@@ -422,62 +293,6 @@ TEST_F(RenderCli, HelpDescribesTheOptions) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(Files().empty());
-}
-
-TEST_F(DemoCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string named;
-  } cases[] = {
-      {{"--colour"}, "colour"},
-      {{"--quit-after", "soon"}, "--quit-after"},
-      {{"--quit-after", "-5"}, "--quit-after"},
-      {{"--screenshot"}, "--screenshot"},
-  };
-  for (const Case& c : cases) {
-    const RunResult r = Run(c.args);
-    EXPECT_EQ(r.exitCode, 2) << c.args[0];
-    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args[0] << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args[0] << ": " << r.err;
-    EXPECT_TRUE(Files().empty()) << c.args[0];
-  }
-}
-
-TEST_F(DemoCli, HelpNeedsNoDisplay) {
-  // The X11 platform with no display to reach: a window would abort.
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb"};
-  const std::vector<std::string> dropped = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (std::none_of(dropped.begin(), dropped.end(),
-                     [&](const std::string& d) { return entry.rfind(d, 0) == 0; })) {
-      env.push_back(entry);
-    }
-  }
-  const RunResult r = Run({"--help"}, &env);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  for (const char* option : {"--screenshot", "--quit-after", "--help"}) {
-    EXPECT_NE(r.out.find(option), std::string::npos) << option << " in " << r.out;
-  }
-}
-
-TEST_F(DemoCli, ScreenshotIsWrittenOrItsAbsenceIsAFailure) {
-  RunResult r = Run({"--screenshot", "shot.png"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const auto [w, h] = PngSize(ReadFile(dir / "shot.png"));
-  EXPECT_GT(w, 0);
-  EXPECT_GT(h, 0);
-  fs::remove(dir / "shot.png");
-
-  // Quitting before the picture is taken is no success.
-  r = Run({"--screenshot", "early.png", "--quit-after", "0"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("--quit-after"), std::string::npos) << r.err;
-  EXPECT_TRUE(Files().empty());
-
-  r = Run({"--screenshot", (dir / "missing" / "shot.png").string()});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "ControlTestSupport.h"
+#include "ControlTesting.h"
 #include "hebdora/Hebdora.h"
 #include "support/RecordingCanvas.h"
 

@@ -1,4 +1,4 @@
-# The package's Qt tests (package_*.cpp): the Designer plugin, its glyph
+# The Designer tests: the plugin, its glyph
 # decoder and .ui forms through QUiLoader. Included from extra.cmake.
 if(TARGET hebdoradesigner AND TARGET Qt6::UiTools)
   target_link_libraries(test_qt PRIVATE Qt6::UiTools Qt6::UiPlugin)

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "QtTestSupport.h"
+#include "qt/QtTesting.h"
 #include "hebdora/qt/THebdoraWidget.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/ControlWidget.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/packages/PackageTesting.h"
+#include "platform/vcl50/packages/PackageTesting.h"
 
 namespace {
 

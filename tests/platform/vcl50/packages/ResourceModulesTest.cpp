@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/packages/PackageTesting.h"
+#include "platform/vcl50/packages/PackageTesting.h"
 
 namespace {
 

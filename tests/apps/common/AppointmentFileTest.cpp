@@ -1,4 +1,4 @@
-// The appointment file reader: line bounds, byte-order mark, time texts that
+// The appointment file reader: fields, comments, bad lines, line bounds, byte-order mark, time texts that
 // the control can paint, and writing files the reader reads back.
 #include <gtest/gtest.h>
 
@@ -134,6 +134,49 @@ TEST(AppointmentFileWriter, WritesWhatTheReaderReadsBack) {
     std::ostringstream o;
     EXPECT_THROW(WriteAppointments(o, {a}), std::invalid_argument) << a.Start << " " << a.Text;
     EXPECT_EQ(o.str(), "");
+  }
+}
+
+TEST(AppointmentFile, ReadsFieldsSkippingCommentsAndBlankLines) {
+  std::istringstream in(
+      "# a comment\n"
+      "\n"
+      "0\t8:00\t9:00\n"
+      "6\t13:30\t14:00\tDentist\tann\tbring card\r\n"
+      "  \t \n");
+  const auto list = ReadAppointments(in);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Day, 0);
+  EXPECT_EQ(list[0].End, "9:00");
+  EXPECT_EQ(list[0].Text, "");
+  EXPECT_EQ(list[1].Day, 6);
+  EXPECT_EQ(list[1].Start, "13:30");
+  EXPECT_EQ(list[1].Text, "Dentist");
+  EXPECT_EQ(list[1].User, "ann");
+  EXPECT_EQ(list[1].Misc, "bring card");
+}
+
+TEST(AppointmentFile, BadLinesAreReportedWithTheirNumber) {
+  const struct {
+    const char* text;
+    int line;
+  } cases[] = {
+      {"7\t8:00\t9:00\n", 1},
+      {"-1\t8:00\t9:00\n", 1},
+      {"x\t8:00\t9:00\n", 1},
+      {"# ok\n1\t8:00\n", 2},
+      {"1\t8:00\t9:00\ta\tb\tc\td\n", 1},
+      {"1\t8:00\t9:00\n2\t8:7x\t9:00\n", 2},
+      {"1\t8:00\t24:00\n", 1},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    try {
+      ReadAppointments(in);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const AppointmentFileError& e) {
+      EXPECT_EQ(e.Line, c.line) << c.text;
+    }
   }
 }
 

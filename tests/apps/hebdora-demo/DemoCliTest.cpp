@@ -1,0 +1,77 @@
+// hebdora-demo as a user runs it: exit codes, messages, the screenshot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/ProgramRun.h"
+
+namespace {
+
+using namespace hebdora::apps_test;
+
+class DemoCli : public ProgramRun {
+ protected:
+  DemoCli() : ProgramRun("hebdora-demo") {}
+};
+
+TEST_F(DemoCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"--colour"}, "colour"},
+      {{"--quit-after", "soon"}, "--quit-after"},
+      {{"--quit-after", "-5"}, "--quit-after"},
+      {{"--screenshot"}, "--screenshot"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args[0];
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args[0] << ": " << r.err;
+    EXPECT_TRUE(Files().empty()) << c.args[0];
+  }
+}
+
+TEST_F(DemoCli, HelpNeedsNoDisplay) {
+  // The X11 platform with no display to reach: a window would abort.
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb"};
+  const std::vector<std::string> dropped = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (std::none_of(dropped.begin(), dropped.end(),
+                     [&](const std::string& d) { return entry.rfind(d, 0) == 0; })) {
+      env.push_back(entry);
+    }
+  }
+  const RunResult r = Run({"--help"}, &env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const char* option : {"--screenshot", "--quit-after", "--help"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option << " in " << r.out;
+  }
+}
+
+TEST_F(DemoCli, ScreenshotIsWrittenOrItsAbsenceIsAFailure) {
+  RunResult r = Run({"--screenshot", "shot.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto [w, h] = PngSize(ReadFile(dir / "shot.png"));
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+  fs::remove(dir / "shot.png");
+
+  // Quitting before the picture is taken is no success.
+  r = Run({"--screenshot", "early.png", "--quit-after", "0"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("--quit-after"), std::string::npos) << r.err;
+  EXPECT_TRUE(Files().empty());
+
+  r = Run({"--screenshot", (dir / "missing" / "shot.png").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+}  // namespace
