@@ -7,18 +7,16 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
 
 #include "SampleWeek.h"
 #include "hebdora/qt/THebdoraWidget.h"
-#include "vcl50/SysUtils.h"
 
 namespace hebdora::demo {
 
 namespace {
 
-QString DayText(const QDateTime& when) { return when.date().toString(QStringLiteral("ddd d MMM yyyy")); }
+QString DayText(const QDate& day) { return day.toString(QStringLiteral("ddd d MMM yyyy")); }
 
 }  // namespace
 
@@ -66,26 +64,18 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   connect(FCalendar, &THebdoraWidget::overAppt, this,
           [this](int, int, const QString& misc) { FHover->setText(misc); });
   connect(FCalendar, &THebdoraWidget::offAppt, this, [this] { FHover->clear(); });
-  connect(previous, &QPushButton::clicked, this, [this] { moveWeeks(-1); });
-  connect(next, &QPushButton::clicked, this, [this] { moveWeeks(1); });
-  connect(today, &QPushButton::clicked, this, [this] { showToday(); });
+  connect(previous, &QPushButton::clicked, FCalendar, &THebdoraWidget::showPreviousWeek);
+  connect(next, &QPushButton::clicked, FCalendar, &THebdoraWidget::showNextWeek);
+  connect(today, &QPushButton::clicked, FCalendar, &THebdoraWidget::showToday);
+  connect(FCalendar, &THebdoraWidget::weekChanged, this, &DemoWindow::showWeekTitle);
   connect(FUsers, &QComboBox::currentIndexChanged, this, [this](int index) { filterUsers(index); });
 
-  showToday();
+  FCalendar->showToday();
+  showWeekTitle(FCalendar->week());
 }
 
-void DemoWindow::moveWeeks(int weeks) { showWeek(FCalendar->control().WeekDate() + 7.0 * weeks); }
-
-void DemoWindow::showToday() { showWeek(vcl::Now()); }
-
-void DemoWindow::showWeek(double weekDate) {
-  THebdora& week = FCalendar->control();
-  week.SetWeekDate(weekDate);
-  // WeekDate shows at the next paint.
-  FCalendar->update();
-  const double sunday = std::trunc(weekDate) - (vcl::DayOfWeek(weekDate) - 1);
-  FWeek->setText(QStringLiteral("Week of %1 to %2")
-                     .arg(DayText(ToQDateTime(sunday)), DayText(ToQDateTime(sunday + 6))));
+void DemoWindow::showWeekTitle(const QDate& first) {
+  FWeek->setText(QStringLiteral("Week of %1 to %2").arg(DayText(first), DayText(first.addDays(6))));
 }
 
 void DemoWindow::filterUsers(int index) {

@@ -2,6 +2,7 @@
 // week navigation, a user filter and a status bar.
 #pragma once
 
+#include <QDate>
 #include <QMainWindow>
 
 class QComboBox;
@@ -23,12 +24,8 @@ class DemoWindow : public QMainWindow {
   QLabel& hoverLabel() noexcept { return *FHover; }
   QLabel& clickLabel() noexcept { return *FClick; }
 
-  // Shows the week FWeekDate + days * 7 (0: back to today's week).
-  void moveWeeks(int weeks);
-  void showToday();
-
  private:
-  void showWeek(double weekDate);
+  void showWeekTitle(const QDate& first);
   void filterUsers(int index);
   void showClickedTime(int x, int y);
 

@@ -1,9 +1,14 @@
 #include "hebdora/qt/THebdoraWidget.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QtGlobal>
+#include <cmath>
 #include <exception>
+#include <functional>
 #include <utility>
+
+#include "WeekModel.h"
 
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/ErrorHandler.h"
@@ -18,11 +23,15 @@ class Calendar final : public THebdora {
  public:
   Calendar() : THebdora(nullptr) {}
   void setWidget(THebdoraWidget* widget) noexcept { m_widget = widget; }
+  // Runs after each completed paint, before painted() is raised.
+  void setAfterPaint(std::function<void()> hook) { m_afterPaint = std::move(hook); }
 
  protected:
   void Paint() override {
     THebdora::Paint();
-    if (m_widget != nullptr) emit m_widget->painted();
+    if (m_widget == nullptr) return;
+    if (m_afterPaint) m_afterPaint();
+    emit m_widget->painted();
   }
   void DoOverAppt(Integer x, Integer y, String sMisc) override {
     THebdora::DoOverAppt(x, y, sMisc);
@@ -35,6 +44,7 @@ class Calendar final : public THebdora {
 
  private:
   THebdoraWidget* m_widget = nullptr;
+  std::function<void()> m_afterPaint;
 };
 
 // Runs a writer of the control for a Qt property setter: nothing it raises
@@ -53,16 +63,68 @@ std::unique_ptr<vcl::TGraphicControl> MakeCalendar() {
 
 }  // namespace
 
+namespace {
+
+// The Sunday of the week of weekDate, or an invalid date.
+QDate FirstDay(TDateTime weekDate) {
+  if (!std::isfinite(weekDate)) return {};
+  return vclqt::ToQDateTime(detail::WeekStart(weekDate)).date();
+}
+
+// A WeekDate the week slots may move to: one whose whole week has dates.
+bool Reachable(const QDateTime& value) {
+  if (!value.isValid()) return false;
+  try {
+    const TDateTime v = vclqt::ToTDateTime(value);
+    return FirstDay(v).isValid() && FirstDay(v).addDays(6).year() <= 9999;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 class THebdoraWidget::Private {
  public:
-  explicit Private(Calendar& calendar) : m_calendar(calendar) {}
+  Private(THebdoraWidget& owner, Calendar& calendar)
+      : q(owner), m_calendar(calendar), m_week(FirstDay(calendar.WeekDate())) {}
+
+  // Raises weekChanged when WeekDate has left the week last seen.
+  void noteWeek() {
+    m_weekCheckQueued = false;
+    const QDate week = FirstDay(m_calendar.WeekDate());
+    if (week == m_week) return;
+    m_week = week;
+    emit q.weekChanged(week);
+  }
+  // A paint may show a week that control() was given directly; the check
+  // waits for the event loop so that no handler of weekChanged runs inside
+  // the paint.
+  void queueWeekCheck() {
+    if (m_weekCheckQueued || FirstDay(m_calendar.WeekDate()) == m_week) return;
+    m_weekCheckQueued = true;
+    QMetaObject::invokeMethod(&q, [this] { noteWeek(); }, Qt::QueuedConnection);
+  }
+  // Writes WeekDate and asks for the paint that shows it.
+  void showWeekDate(const QDateTime& value) {
+    const bool written = vclqt::ReportErrors(
+        [&] { m_calendar.SetWeekDate(vclqt::ToTDateTime(value)); });
+    if (!written) return;
+    q.repaintControl();
+    noteWeek();
+  }
+
+  THebdoraWidget& q;
   Calendar& m_calendar;  // owned by the ControlWidget base
+  QDate m_week;          // the week weekChanged last reported
+  bool m_weekCheckQueued = false;
 };
 
 THebdoraWidget::THebdoraWidget(QWidget* parent)
     : ControlWidget(MakeCalendar(), parent),
-      d(std::make_unique<Private>(*static_cast<Calendar*>(hostedControl()))) {
+      d(std::make_unique<Private>(*this, *static_cast<Calendar*>(hostedControl()))) {
   d->m_calendar.setWidget(this);
+  d->m_calendar.setAfterPaint([this] { d->queueWeekCheck(); });
 }
 
 THebdoraWidget::~THebdoraWidget() {
@@ -124,8 +186,39 @@ void THebdoraWidget::setWeekDate(const QDateTime& value) {
     return;
   }
   Write([&] { d->m_calendar.SetWeekDate(vclqt::ToTDateTime(value)); });
+  d->noteWeek();
 }
 
 QDateTime THebdoraWidget::dayDate() const { return vclqt::ToQDateTime(d->m_calendar.DayDate()); }
+
+QDate THebdoraWidget::week() const { return FirstDay(d->m_calendar.WeekDate()); }
+
+void THebdoraWidget::showNextWeek() {
+  const QDateTime next = weekDate().addDays(7);
+  if (!Reachable(next)) {
+    qWarning("THebdoraWidget: showNextWeek: the next week lies outside the years 1 to 9999");
+    return;
+  }
+  d->showWeekDate(next);
+}
+
+void THebdoraWidget::showPreviousWeek() {
+  const QDateTime previous = weekDate().addDays(-7);
+  if (!Reachable(previous)) {
+    qWarning("THebdoraWidget: showPreviousWeek: the previous week lies outside the years 1 to 9999");
+    return;
+  }
+  d->showWeekDate(previous);
+}
+
+void THebdoraWidget::showToday() { setWeek(QDate::currentDate()); }
+
+void THebdoraWidget::setWeek(const QDate& date) {
+  if (!date.isValid()) {
+    qWarning("THebdoraWidget: setWeek: an invalid date is not taken");
+    return;
+  }
+  d->showWeekDate(QDateTime(date, QTime(0, 0)));
+}
 
 }  // namespace hebdora

@@ -83,16 +83,10 @@ bool WeekModel::Find(int index, int& day, int& position) const {
 
 WeekModel ReadWeek(const THebdora& control) {
   WeekModel model;
-  const long double week = control.WeekDate();
-  if (std::isfinite(week)) {
-    const long double date = std::trunc(week);
-    int weekday = 1;
-    try {
-      weekday = vcl::DayOfWeek(control.WeekDate());
-    } catch (const std::exception&) {
-    }
+  if (std::isfinite(control.WeekDate())) {
+    const long double first = WeekStart(control.WeekDate());
     for (int i = 0; i < 7; ++i) {
-      model.dates[static_cast<std::size_t>(i)] = static_cast<TDateTime>(date + i - (weekday - 1));
+      model.dates[static_cast<std::size_t>(i)] = static_cast<TDateTime>(first + i);
     }
   }
 
@@ -137,6 +131,15 @@ WeekModel ReadWeek(const THebdora& control) {
         [](const ShownAppointment& x, const ShownAppointment& y) { return x.start < y.start; });
   }
   return model;
+}
+
+TDateTime WeekStart(TDateTime weekDate) {
+  int weekday = 1;
+  try {
+    weekday = vcl::DayOfWeek(weekDate);
+  } catch (const std::exception&) {
+  }
+  return static_cast<TDateTime>(std::trunc(static_cast<long double>(weekDate)) - (weekday - 1));
 }
 
 QRect DayColumn(int day, int width, int height) {

@@ -42,6 +42,11 @@ struct WeekModel {
 // the paint fails and no appointment is shown.
 WeekModel ReadWeek(const THebdora& control);
 
+// The Sunday of the week that contains weekDate, as the control's paint finds
+// it (the whole-day part, less the weekday; Sunday for a date the class
+// library cannot name a weekday of). weekDate must be finite.
+TDateTime WeekStart(TDateTime weekDate);
+
 // The column of day (0..6) in a control `width` pixels wide: the left edge
 // and the width, the last column taking the remainder.
 QRect DayColumn(int day, int width, int height);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <memory>
@@ -30,7 +31,8 @@ using vclqt::ToTDateTime;
 //   ShowUser      SetUser: paints at once, also for an unchanged value
 //   DayStart      stored; shows at the next paint (call repaintControl() to see it)
 //   DayEnd        stored; shows at the next paint
-//   WeekDate      SetWeekDate; shows at the next paint
+//   WeekDate      SetWeekDate; shows at the next paint (the week slots below
+//                 also repaint)
 //   DayDate       read-only: the date of the day under the pointer's last move
 //
 // The property setters never throw: they are called by Qt's meta-object
@@ -78,7 +80,31 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   void setWeekDate(const QDateTime& value);
   QDateTime dayDate() const;
 
+  // The first day (Sunday) of the week that WeekDate falls in: the week the
+  // control shows, or shows at its next paint. Invalid while WeekDate is not a
+  // date of the years 1 to 9999.
+  QDate week() const;
+
+ public slots:
+  // Week navigation. Each writes WeekDate through the control's writer and
+  // asks for the paint that shows it. The next and previous week keep
+  // WeekDate's time of day; a week beyond the years 1 to 9999 is refused with
+  // a warning and changes nothing.
+  void showNextWeek();
+  void showPreviousWeek();
+  // The week of today's date.
+  void showToday();
+  // The week that contains date (WeekDate becomes date at 00:00). An invalid
+  // date is refused with a warning.
+  void setWeek(const QDate& date);
+
  signals:
+  // The shown week changed: first is its Sunday (see week()). Raised after
+  // every write that moves WeekDate into another week: the slots, the
+  // WeekDate property, and, by the next turn of the event loop after the
+  // paint that shows it, a direct SetWeekDate on control(). A write within
+  // the same week raises nothing.
+  void weekChanged(const QDate& first);
   // After every paint of the control that completed (its OnPaint).
   void painted();
   // The pointer came onto an appointment box (OnOverAppt): x is the left edge
