@@ -11,15 +11,6 @@ namespace hebdora {
 
 namespace {
 
-// Column of x for column width c: the first k with x < k*c gives k-1, else 6.
-// The products are formed in 64 bits so no width can overflow them.
-Integer DayIndexAt(Integer x, Integer c) {
-  for (Integer k = 1; k <= 6; ++k) {
-    if (static_cast<vcl::Int64>(x) < static_cast<vcl::Int64>(k) * c) return k - 1;
-  }
-  return 6;
-}
-
 // The two hint texts as Strings, made once. SetHint takes a String, and
 // "Appointments Today!" is too long for the short-string buffer, so building it
 // from the literal would allocate on every move.
@@ -36,10 +27,10 @@ const TApptTimes* RecordOf(const vcl::TStringList::Entry& entry) {
 void THebdora::WMMouseMove(vcl::TWMMouse& Message) {
   TPaintBox::WMMouseMove(Message);
 
-  const Integer c = Width() / 7;
+  const Integer c = scale::ColumnWidth(Width());
   const Integer x = Message.XPos;
   const Integer y = Message.YPos;
-  const Integer day = DayIndexAt(x, c);
+  const Integer day = scale::DayAtX(x, c);
   const String key = vcl::IntToStr(day);
 
   if (FTimes.IndexOf(key) < 0) {
@@ -63,7 +54,7 @@ void THebdora::WMMouseMove(vcl::TWMMouse& Message) {
       const Integer top = record.iTop;
       String misc = record.sMisc;
       FInAppt = true;
-      DoOverAppt(c * day, top, std::move(misc));
+      DoOverAppt(scale::DayX(day, c), top, std::move(misc));
     }
   }
 
@@ -115,11 +106,7 @@ TDateTime THebdora::MousetoDateTime(Integer X, Integer Y) {
   const Integer sh = scale::Hour(s);  // the minutes of DayStart take no part
   const Integer span = scale::DaySpan(s, e);
 
-  // Minutes from the top of the scale, which starts at row 16. Height 0 makes
-  // the division raise (EZeroDivide, or EInvalidOp for 0/0).
-  const vcl::Extended fraction = vcl::FloatDiv(static_cast<vcl::Extended>(vcl::WrapSub(Y, 16)),
-                                               static_cast<vcl::Extended>(Height()));
-  const Integer M = vcl::WrapToInteger(vcl::Trunc(fraction * static_cast<vcl::Extended>(span)));
+  const Integer M = scale::MinutesAtY(Y, Height(), span);
 
   const Integer hours = M / 60;      // toward zero
   const Integer q = M - 60 * hours;  // the sign of M

@@ -15,16 +15,9 @@ std::array<TDateTime, 7> tDays{};
 namespace {
 
 using vcl::WrapAdd;
-using vcl::WrapMul;
 using vcl::WrapSub;
+using namespace scale;  // the layout names
 
-constexpr Integer kColumns = 7;
-constexpr Integer kRuleY = 14;     // the rule under the headings
-constexpr Integer kScaleTop = 15;  // y of DayStart on the vertical scale
-constexpr Integer kHeadingX = 2;   // heading offset within its column
-constexpr Integer kHeadingY = 2;
-constexpr Integer kLabelX = 3;       // hour label offset within its column
-constexpr Integer kBoxFontSize = 7;  // points, for the texts inside boxes
 constexpr const char* kHeadingGap = "   ";
 
 // The date shown in column i of the week that contains weekDate, built from
@@ -67,16 +60,15 @@ void THebdora::Paint() {
   canvas.SetBrush(screen.Brush());
   canvas.SetPen(screen.Pen());
 
-  const Integer c = width / kColumns;  // truncating; never the overflowing case
-  const TDateTime s = scale::TimeOfDay(FDayStart);
-  const TDateTime e = scale::TimeOfDay(FDayEnd);
-  const Integer span = scale::DaySpan(s, e);
+  const Integer c = ColumnWidth(width);
+  const TDateTime s = TimeOfDay(FDayStart);
+  const TDateTime e = TimeOfDay(FDayEnd);
+  const Integer span = DaySpan(s, e);
 
   String heading;
-  for (Integer i = 0; i < kColumns; ++i) {
-    const Integer left = WrapMul(i, c);
-    const Integer right = i == kColumns - 1 ? width : WrapAdd(left, c);
-    canvas.Rectangle(left, 0, right, height);
+  for (Integer i = 0; i < kDays; ++i) {
+    const Integer left = DayX(i, c);
+    canvas.Rectangle(left, 0, ColumnRight(i, c, width), height);
 
     const String dateText = vcl::DateToStr(ColumnDate(FWeekDate, i));
     const TDateTime shown = vcl::StrToDate(dateText);
@@ -108,19 +100,18 @@ void THebdora::Paint() {
 void THebdora::DrawTimes(Integer iSpan, Integer iLeft, vcl::TCanvas& Canvas) {
   // DayStart is read once: its hour is the first label and its time of day
   // the origin of the scale.
-  const TDateTime s = scale::TimeOfDay(FDayStart);
-  const vcl::Word hs = scale::Hour(s);
-  const vcl::Word he = scale::Hour(scale::TimeOfDay(FDayEnd));
+  const TDateTime s = TimeOfDay(FDayStart);
+  const vcl::Word hs = Hour(s);
+  const vcl::Word he = Hour(TimeOfDay(FDayEnd));
   const Integer height = Height();
   const Integer x = WrapAdd(iLeft, kLabelX);
   // Hours come from a time of day, so they are below 24; the bound also keeps
   // the table index in range should the layer ever hand back more.
   for (unsigned h = hs; h <= he && h < aTimes.size(); ++h) {
     const String& hourText = aTimes[h];
-    const TDateTime t = scale::TimeOfDay(hourText);
+    const TDateTime t = TimeOfDay(hourText);
     const String label = ConvTime(hourText);
-    const Integer y = WrapAdd(scale::Offset(height, scale::Fraction(t, s, iSpan)), kScaleTop);
-    Canvas.TextOut(x, y, label);
+    Canvas.TextOut(x, TimeY(height, Fraction(t, s, iSpan)), label);
   }
 }
 
@@ -136,38 +127,41 @@ void THebdora::PaintAppointments(vcl::TCanvas& Canvas, Integer c, TDateTime s, I
 
     const TColor boxColor = UserColor(FUserColors, r->sUser, FApptColor);
     const Integer d = vcl::StrToInt(entry.Text);
-    const TDateTime a = scale::TimeOfDay(r->sStart);
-    const TDateTime b = scale::TimeOfDay(r->sEnd);
-    const double top = scale::Fraction(a, s, iSpan);
-    const double bottom = scale::Fraction(b, s, iSpan);
+    const TDateTime a = TimeOfDay(r->sStart);
+    const TDateTime b = TimeOfDay(r->sEnd);
+    const double top = Fraction(a, s, iSpan);
+    const double bottom = Fraction(b, s, iSpan);
     if (!(top < bottom)) continue;
 
     Canvas.Font().Size = kBoxFontSize;
     const TColor noted = Canvas.Brush().Color;
     Canvas.Brush().Color = boxColor;
 
-    const Integer yT = scale::Offset(height, top);
-    const Integer yB = scale::Offset(height, bottom);
-    const Integer x = WrapMul(d, c);
-    const Integer boxLeft = WrapAdd(x, 5);
-    const Integer boxRight = WrapSub(WrapAdd(x, c), 5);
-    const Integer boxTop = WrapAdd(yT, kScaleTop);
-    const Integer boxBottom = WrapAdd(yB, kScaleTop);
+    const Integer yT = Offset(height, top);
+    const Integer yB = Offset(height, bottom);
+    const Integer x = DayX(d, c);
+    const Integer boxLeft = WrapAdd(x, kBoxInset);
+    const Integer boxRight = WrapSub(WrapAdd(x, c), kBoxInset);
+    const Integer boxTop = TimeY(height, top);
+    const Integer boxBottom = TimeY(height, bottom);
 
     timeText = ConvTime(r->sStart);
     timeText += '-';
     timeText += ConvTime(r->sEnd);
-    Canvas.TextRect(vcl::Rect(boxLeft, boxTop, boxRight, boxBottom), WrapAdd(x, 6), WrapAdd(yT, 16),
+    const Integer textX = WrapAdd(x, kBoxTextX);
+    Canvas.TextRect(vcl::Rect(boxLeft, boxTop, boxRight, boxBottom), textX, WrapAdd(yT, kBoxTimeY),
                     timeText);
     r->iTop = boxTop;
     r->iBottom = boxBottom;
 
-    Canvas.TextRect(vcl::Rect(boxLeft, WrapAdd(yT, 26), boxRight, boxBottom), WrapAdd(x, 6),
-                    WrapAdd(yT, 26), r->sText);
+    const Integer subjectY = WrapAdd(yT, kBoxSubjectY);
+    Canvas.TextRect(vcl::Rect(boxLeft, subjectY, boxRight, boxBottom), textX, subjectY, r->sText);
 
     Canvas.Brush().Color = vcl::clBlack;
-    Canvas.Rectangle(boxRight, WrapAdd(yT, 17), WrapSub(WrapAdd(x, c), 3), WrapAdd(yB, 17));
-    Canvas.Rectangle(WrapAdd(x, 7), boxBottom, boxRight, WrapAdd(yB, 17));
+    const Integer shadowBottom = WrapAdd(yB, kShadowY);
+    Canvas.Rectangle(boxRight, WrapAdd(yT, kShadowY), WrapSub(WrapAdd(x, c), kShadowRight),
+                     shadowBottom);
+    Canvas.Rectangle(WrapAdd(x, kShadowLeftX), boxBottom, boxRight, shadowBottom);
     Canvas.Brush().Color = noted;
   }
 }
