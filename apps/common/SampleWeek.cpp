@@ -8,16 +8,26 @@ namespace hebdora::apps {
 
 namespace {
 
-constexpr vcl::TColor kAnn = 0x90EE90;    // light green
-constexpr vcl::TColor kBob = 0x7AA0FF;    // light salmon
-constexpr vcl::TColor kCarla = 0xDDA0DD;  // plum
+// 0x00BBGGRR. Light set, under black text: contrast 14.8, 10.6, 10.2 and
+// (clAqua) 16.7. Dark set, under white text: 5.1, 5.6, 8.2 and 6.6.
+constexpr vcl::TColor kAnn = 0x90EE90;         // light green
+constexpr vcl::TColor kBob = 0x7AA0FF;         // light salmon
+constexpr vcl::TColor kCarla = 0xDDA0DD;       // plum
+constexpr vcl::TColor kAnnDark = 0x327D2E;     // #2E7D32, dark green
+constexpr vcl::TColor kBobDark = 0x0C36BF;     // #BF360C, deep orange
+constexpr vcl::TColor kCarlaDark = 0xA21F7B;   // #7B1FA2, purple
+constexpr vcl::TColor kOthersDark = 0x5C6900;  // #00695C, teal
 
 }  // namespace
 
-const std::vector<UserColor>& SampleUserColors() {
-  static const std::vector<UserColor> colors = {{"ann", kAnn}, {"bob", kBob}, {"carla", kCarla}};
-  return colors;
+const std::vector<UserColor>& SampleUserColors(bool darkPalette) {
+  static const std::vector<UserColor> light = {{"ann", kAnn}, {"bob", kBob}, {"carla", kCarla}};
+  static const std::vector<UserColor> dark = {
+      {"ann", kAnnDark}, {"bob", kBobDark}, {"carla", kCarlaDark}};
+  return darkPalette ? dark : light;
 }
+
+vcl::TColor SampleApptColor(bool darkPalette) { return darkPalette ? kOthersDark : vcl::clAqua; }
 
 const std::vector<Appointment>& SampleAppointments() {
   static const std::vector<Appointment> week = {
@@ -51,8 +61,9 @@ void SetAppointments(THebdora& control, const std::vector<Appointment>& appointm
   control.SetTimes(&list);
 }
 
-void LoadSampleWeek(THebdora& control) {
-  for (const UserColor& c : SampleUserColors()) control.SetUserColor(c.User, c.Color);
+void LoadSampleWeek(THebdora& control, bool darkPalette) {
+  for (const UserColor& c : SampleUserColors(darkPalette)) control.SetUserColor(c.User, c.Color);
+  control.SetApptColor(SampleApptColor(darkPalette));
   SetAppointments(control, SampleAppointments());
 }
 
