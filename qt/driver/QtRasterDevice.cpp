@@ -145,6 +145,14 @@ void QtRasterDevice::Private::Reallocate() {
   image = std::move(next);
 }
 
+void QtRasterDevice::Private::FollowDriver() {
+  if (settings == nullptr || settings->devicePixelRatio == driverRatio) return;
+  driverRatio = settings->devicePixelRatio;
+  if (driverRatio == ratio) return;
+  ratio = driverRatio;
+  Reallocate();
+}
+
 QImage& QtRasterDevice::Private::Canvas() {
   // Writing detaches the image from any copy an owner took of it; the canvas
   // then follows the image's new pixels.
@@ -328,6 +336,7 @@ QtRasterDevice::QtRasterDevice(std::shared_ptr<const QtDriverSettings> settings)
     : QtRasterDevice(0, 0) {
   d->settings = std::move(settings);
   if (d->settings != nullptr) d->settingsRevision = d->settings->revision;
+  d->FollowDriver();
 }
 
 QtRasterDevice::~QtRasterDevice() { Flush(); }
@@ -335,6 +344,7 @@ QtRasterDevice::~QtRasterDevice() { Flush(); }
 void QtRasterDevice::Flush() { d->EndPainter(); }
 
 const QImage& QtRasterDevice::Image() {
+  d->FollowDriver();
   Flush();
   return d->image;
 }
@@ -371,6 +381,7 @@ void QtRasterDevice::ClearPalette() {
 void QtRasterDevice::SetSize(Integer width, Integer height) {
   const int w = std::max<Integer>(width, 0);
   const int h = std::max<Integer>(height, 0);
+  d->FollowDriver();
   if (!d->image.isNull() && d->logicalWidth == w && d->logicalHeight == h) return;
   d->logicalWidth = w;
   d->logicalHeight = h;
@@ -378,6 +389,7 @@ void QtRasterDevice::SetSize(Integer width, Integer height) {
 }
 
 void QtRasterDevice::Fill(const QColor& color) {
+  d->FollowDriver();
   if (d->image.isNull()) return;
   Flush();
   d->Canvas().fill(color);
@@ -387,6 +399,7 @@ void QtRasterDevice::Fill(const QColor& color) {
 
 void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y1, Integer x2,
                                Integer y2) {
+  d->FollowDriver();
   if (x2 <= x1 || y2 <= y1 || d->image.isNull()) return;
   const vcl::TPen& pen = canvas.Pen();
   const vcl::TBrush& brush = canvas.Brush();
@@ -451,6 +464,7 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
 }
 
 void QtRasterDevice::Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPoint to) {
+  d->FollowDriver();
   const vcl::TPen& pen = canvas.Pen();
   if (pen.Style == vcl::TPenStyle::psClear || d->image.isNull() || from == to) return;
   const QColor color = d->Resolve(pen.Color);
@@ -476,6 +490,7 @@ void QtRasterDevice::Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPo
 
 void QtRasterDevice::TextOut(const vcl::TCanvas& canvas, Integer x, Integer y,
                              const vcl::String& text) {
+  d->FollowDriver();
   if (d->image.isNull() || text.empty()) return;
   const bool opaque = canvas.Brush().Style == vcl::TBrushStyle::bsSolid;
   d->NotifyChanged(d->DrawText(canvas, x, y, text, nullptr, false, opaque));
@@ -483,6 +498,7 @@ void QtRasterDevice::TextOut(const vcl::TCanvas& canvas, Integer x, Integer y,
 
 void QtRasterDevice::TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect, Integer x,
                               Integer y, const vcl::String& text) {
+  d->FollowDriver();
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top || d->image.isNull()) return;
   const Int64 left = std::max<Int64>(rect.Left, 0);
   const Int64 top = std::max<Int64>(rect.Top, 0);
@@ -500,6 +516,8 @@ void QtRasterDevice::TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect
 void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
                               vcl::TCanvasDevice& source, Integer sx, Integer sy) {
   auto* from = dynamic_cast<QtRasterDevice*>(&source);
+  d->FollowDriver();
+  if (from != nullptr) from->d->FollowDriver();
   if (from == nullptr || w <= 0 || h <= 0 || d->image.isNull()) return;
   from->Flush();
   if (from->d->image.isNull()) return;
@@ -577,5 +595,16 @@ void QtGraphicsDriver::clearPalette() {
 }
 
 std::optional<QPalette> QtGraphicsDriver::palette() const { return m_settings->palette; }
+
+void QtGraphicsDriver::setDevicePixelRatio(qreal ratio) {
+  if (!(ratio >= QtRasterDevice::kMinRatio && ratio <= QtRasterDevice::kMaxRatio)) {
+    throw vcl::Exception("Device pixel ratio " + std::to_string(ratio) + " is outside " +
+                         std::to_string(QtRasterDevice::kMinRatio) + " to " +
+                         std::to_string(QtRasterDevice::kMaxRatio));
+  }
+  m_settings->devicePixelRatio = ratio;
+}
+
+qreal QtGraphicsDriver::devicePixelRatio() const noexcept { return m_settings->devicePixelRatio; }
 
 }  // namespace vclqt

@@ -33,6 +33,8 @@ class QtRasterDevice::Private {
   std::uint64_t settingsRevision = 0;
   ChangedCallback changed;
   qreal ratio = 1;
+  // The driver's ratio when this surface last took it.
+  qreal driverRatio = 1;
   int logicalWidth = 0;
   int logicalHeight = 0;
   // System colours resolved while the current painter is open, by index.
@@ -61,6 +63,8 @@ class QtRasterDevice::Private {
   QRect LogicalRect(const QRect& device) const;
 
   void Reallocate();
+  // Takes the driver's ratio when it has changed since.
+  void FollowDriver();
   QImage& Canvas();
   QPainter& Painter();
   void EndPainter();

@@ -95,6 +95,9 @@ class ControlWidget::Private {
   void unbind();
   void syncFromControl();
   void syncSizeToControl();
+  // Gives the driver the device pixel ratio of the screen the widget is on;
+  // true when it changed, and the control must paint anew.
+  bool followScreenRatio();
   // True when the control has a hint and its ShowHint is on.
   bool hintShown() const noexcept;
   void showHintAt(const QPoint& globalPos);
@@ -214,6 +217,15 @@ void ControlWidget::Private::syncSizeToControl() {
   }
 }
 
+bool ControlWidget::Private::followScreenRatio() {
+  const qreal ratio = std::clamp(q.devicePixelRatioF(), QtRasterDevice::kMinRatio,
+                                 QtRasterDevice::kMaxRatio);
+  if (ratio == m_driver->devicePixelRatio()) return false;
+  m_driver->setDevicePixelRatio(ratio);
+  markStale();
+  return true;
+}
+
 bool ControlWidget::Private::hintShown() const noexcept {
   return m_control != nullptr && m_control->ShowHint() && !m_control->Hint().empty();
 }
@@ -233,6 +245,7 @@ ControlWidget::ControlWidget(QWidget* parent)
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   d->m_driver->setPalette(palette());
+  d->followScreenRatio();
   d->m_screen->SetSize(width(), height());
   d->m_screen->SetChangedCallback([this](const QRect& area) {
     // Inside paintEvent the picture is being shown anyway.
@@ -323,7 +336,14 @@ bool ControlWidget::event(QEvent* event) {
         return;
       case QEvent::Show:
         // Shown anew, the control paints anew.
+        d->followScreenRatio();
         d->markStale();
+        break;
+      case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+      case QEvent::DevicePixelRatioChange:
+#endif
+        if (d->followScreenRatio()) update();
         break;
       case QEvent::ShowToParent:
       case QEvent::HideToParent:
@@ -343,6 +363,9 @@ bool ControlWidget::event(QEvent* event) {
 }
 
 void ControlWidget::paintEvent(QPaintEvent* event) {
+  // A ratio that changed without an event of its own (a screen's scale set
+  // anew) is caught here, before the picture is shown at the old one.
+  ReportErrors([&] { d->followScreenRatio(); });
   const bool presentOnly = d->m_presentPending && d->m_pictureCurrent;
   d->m_presentPending = false;
   if (d->m_control != nullptr && !d->m_inPaint && !presentOnly) {

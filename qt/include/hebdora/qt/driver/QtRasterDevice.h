@@ -36,7 +36,11 @@ struct QtDriverSettings {
   // System colours are resolved against it; none: the application palette at
   // the time of drawing.
   std::optional<QPalette> palette;
-  // Counts the changes, so a surface knows when to drop what it derived.
+  // The device pixel ratio of the surfaces: each takes a new value at its
+  // next drawing operation, resize or Image().
+  qreal devicePixelRatio = 1;
+  // Counts the palette's changes, so a surface knows when to drop what it
+  // derived.
   std::uint64_t revision = 0;
 };
 
@@ -121,9 +125,11 @@ class VCL50QT_EXPORT QtRasterDevice : public vcl::TCanvasDevice {
   int Width() const noexcept;
   int Height() const noexcept;
 
-  // Device pixels per logical pixel (default 1). A new ratio gives a new
-  // white image of the same logical size, the old contents are not kept.
-  // Raises vcl::Exception for a ratio outside kMinRatio to kMaxRatio.
+  // Device pixels per logical pixel (default 1; a surface of a driver starts
+  // at the driver's and takes each new one the driver is given). A new ratio
+  // gives a new white image of the same logical size, the old contents are
+  // not kept. Raises vcl::Exception for a ratio outside kMinRatio to
+  // kMaxRatio.
   static constexpr qreal kMinRatio = 0.25;
   static constexpr qreal kMaxRatio = 8;
   qreal DevicePixelRatio() const noexcept;
@@ -170,6 +176,12 @@ class VCL50QT_EXPORT QtGraphicsDriver : public vcl::TGraphicsDriver {
   void setPalette(const QPalette& palette);
   void clearPalette();
   std::optional<QPalette> palette() const;
+
+  // The device pixel ratio of its surfaces, those made before included
+  // (default 1): a host sets its screen's. Raises vcl::Exception outside
+  // QtRasterDevice::kMinRatio to kMaxRatio.
+  void setDevicePixelRatio(qreal ratio);
+  qreal devicePixelRatio() const noexcept;
 
  private:
   std::shared_ptr<QtDriverSettings> m_settings;

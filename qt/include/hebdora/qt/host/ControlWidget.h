@@ -23,7 +23,10 @@ VCL50QT_EXPORT void EnsureGraphicsDriver();
 // - its Canvas draws on the widget's screen surface, a QtRasterDevice of the
 //   widget's size, and its off-screen bitmaps on surfaces of the widget's own
 //   QtGraphicsDriver (graphicsDriver()), which resolves system colours with
-//   the widget's palette;
+//   the widget's palette; both are drawn at the device pixel ratio of the
+//   screen the widget is on (devicePixelRatioF(), followed when the widget
+//   moves to another screen), in the control's own logical coordinates, so the
+//   control computes and draws exactly what it does at ratio 1;
 // - painting: a direct paint of the control (a writer that paints at once)
 //   reaches the screen surface at once and is presented by the next paint
 //   event without painting the control again. Every other paint event paints
