@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <exception>
+#include <cstddef>
 
 #include "SampleWeek.h"
 #include "hebdora/qt/THebdoraWidget.h"
@@ -56,10 +56,7 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   THebdora& week = FCalendar->control();
   apps::LoadSampleWeek(week);
   week.SetShowHint(true);
-  week.OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, vcl::Integer x,
-                            vcl::Integer y) {
-    if (button == vcl::TMouseButton::mbLeft) showClickedTime(x, y);
-  };
+  FCalendar->setAppointmentToolTips(true);
 
   connect(FCalendar, &THebdoraWidget::overAppt, this,
           [this](int, int, const QString& misc) { FHover->setText(misc); });
@@ -68,6 +65,9 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   connect(next, &QPushButton::clicked, FCalendar, &THebdoraWidget::showNextWeek);
   connect(today, &QPushButton::clicked, FCalendar, &THebdoraWidget::showToday);
   connect(FCalendar, &THebdoraWidget::weekChanged, this, &DemoWindow::showWeekTitle);
+  connect(FCalendar, &THebdoraWidget::clicked, this, &DemoWindow::showClickedTime);
+  connect(FCalendar, &THebdoraWidget::appointmentActivated, this, &DemoWindow::showActivated);
+  connect(FCalendar, &THebdoraWidget::timeActivated, this, &DemoWindow::showClickedTime);
   connect(FUsers, &QComboBox::currentIndexChanged, this, [this](int index) { filterUsers(index); });
 
   FCalendar->showToday();
@@ -88,14 +88,20 @@ void DemoWindow::filterUsers(int index) {
   }
 }
 
-void DemoWindow::showClickedTime(int x, int y) {
-  try {
-    const QDateTime when = ToQDateTime(FCalendar->control().MousetoDateTime(x, y));
-    FClick->setText(when.toString(QStringLiteral("dddd d MMMM yyyy, H:mm")));
-  } catch (const std::exception&) {
-    // Positions far outside the day's hours have no time on the grid.
-    FClick->setText(QStringLiteral("No time at this position"));
-  }
+void DemoWindow::showClickedTime(const QDateTime& when) {
+  // Positions far outside the day's hours have no time on the grid.
+  FClick->setText(when.isValid() ? when.toString(QStringLiteral("dddd d MMMM yyyy, H:mm"))
+                                 : QStringLiteral("No time at this position"));
+}
+
+void DemoWindow::showActivated(int index) {
+  const auto& entries = FCalendar->control().Times()->Entries();
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
+  const auto* record = dynamic_cast<const TApptTimes*>(entries[static_cast<std::size_t>(index)].Object.get());
+  if (record == nullptr) return;
+  FHover->setText(QStringLiteral("Opened %1, %2 to %3")
+                      .arg(QString::fromStdString(record->sText), QString::fromStdString(record->sStart),
+                           QString::fromStdString(record->sEnd)));
 }
 
 }  // namespace hebdora::demo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QMainWindow>
 
 class QComboBox;
@@ -27,7 +28,8 @@ class DemoWindow : public QMainWindow {
  private:
   void showWeekTitle(const QDate& first);
   void filterUsers(int index);
-  void showClickedTime(int x, int y);
+  void showClickedTime(const QDateTime& when);
+  void showActivated(int index);
 
   THebdoraWidget* FCalendar = nullptr;
   QLabel* FWeek = nullptr;

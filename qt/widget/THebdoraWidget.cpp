@@ -1,8 +1,16 @@
 #include "hebdora/qt/THebdoraWidget.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -89,13 +97,17 @@ class THebdoraWidget::Private {
   Private(THebdoraWidget& owner, Calendar& calendar)
       : q(owner), m_calendar(calendar), m_week(FirstDay(calendar.WeekDate())) {}
 
-  // Raises weekChanged when WeekDate has left the week last seen.
+  // Raises weekChanged when WeekDate has left the week last seen. The
+  // appointment or slot that was current belonged to the old week; the
+  // current day stays.
   void noteWeek() {
     m_weekCheckQueued = false;
     const QDate week = FirstDay(m_calendar.WeekDate());
     if (week == m_week) return;
     m_week = week;
-    emit q.weekChanged(week);
+    QPointer<THebdoraWidget> alive(&q);
+    moveTo(m_day, -1, -1);
+    if (alive) emit q.weekChanged(week);
   }
   // A paint may show a week that control() was given directly; the check
   // waits for the event loop so that no handler of weekChanged runs inside
@@ -114,10 +126,140 @@ class THebdoraWidget::Private {
     noteWeek();
   }
 
+  detail::WeekModel model() const { return detail::ReadWeek(m_calendar); }
+
+  // Where the current appointment stands in its day's list, or -1 when it is
+  // not shown there (any more).
+  int position(const detail::WeekModel& week) const {
+    if (m_index < 0) return -1;
+    const auto& list = week.days[static_cast<std::size_t>(m_day)];
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      if (list[p].index == m_index) return static_cast<int>(p);
+    }
+    return -1;
+  }
+
+  void moveTo(int day, int index, int slot) {
+    if (day == m_day && index == m_index && slot == m_slot) return;
+    m_day = day;
+    m_index = index;
+    m_slot = slot;
+    q.update();
+    emit q.currentChanged(day, index);
+  }
+
+  void moveDay(int day) {
+    day = std::clamp(day, 0, 6);
+    if (day != m_day) moveTo(day, -1, -1);
+  }
+
+  // Up (-1) or Down (+1): through the day's appointments in time order, or
+  // through its quarter-hour slots when it shows none. From nothing current,
+  // Down starts at the first and Up at the last.
+  void step(int direction) {
+    const detail::WeekModel week = model();
+    const auto& list = week.days[static_cast<std::size_t>(m_day)];
+    if (!list.empty()) {
+      const int n = static_cast<int>(list.size());
+      const int p = position(week);
+      const int next = p < 0 ? (direction > 0 ? 0 : n - 1) : std::clamp(p + direction, 0, n - 1);
+      moveTo(m_day, list[static_cast<std::size_t>(next)].index, -1);
+      return;
+    }
+    const std::vector<int> quarters = detail::QuarterSlots(m_calendar);
+    if (quarters.empty()) return;
+    const int n = static_cast<int>(quarters.size());
+    const auto at = std::find(quarters.begin(), quarters.end(), m_slot);
+    const int i = at == quarters.end() ? -1 : static_cast<int>(at - quarters.begin());
+    const int next = i < 0 ? (direction > 0 ? 0 : n - 1) : std::clamp(i + direction, 0, n - 1);
+    moveTo(m_day, -1, quarters[static_cast<std::size_t>(next)]);
+  }
+
+  QDate date(const detail::WeekModel& week, int day) const {
+    return vclqt::ToQDateTime(week.dates[static_cast<std::size_t>(day)]).date();
+  }
+
+  void activate() {
+    const detail::WeekModel week = model();
+    if (position(week) >= 0) {
+      emit q.appointmentActivated(m_index);
+    } else if (m_slot >= 0) {
+      emit q.timeActivated(QDateTime(date(week, m_day), QTime(m_slot / 60, m_slot % 60)));
+    }
+  }
+
+  // The quarter-hour slot whose rows hold y on a day without appointments.
+  int slotAt(int y) const {
+    for (int minutes : detail::QuarterSlots(m_calendar)) {
+      if (detail::SlotRow(m_calendar, minutes) <= y && y < detail::SlotRow(m_calendar, minutes + 15))
+        return minutes;
+    }
+    return -1;
+  }
+
+  // A box of the widget's focus indication for a slot: the slot's rows with
+  // the margins of an appointment box.
+  QRect slotBox(int minutes) const {
+    const QRect column = detail::DayColumn(m_day, q.width(), q.height());
+    const int top = detail::SlotRow(m_calendar, minutes);
+    const int bottom = detail::SlotRow(m_calendar, minutes + 15) - 1;
+    return QRect(QPoint(column.left() + 5, top), QPoint(column.right() - 5, std::max(top, bottom)));
+  }
+
+  // The tooltip of the appointment box under pos, if there is one.
+  bool showAppointmentTip(const QPoint& pos, const QPoint& globalPos) {
+    const detail::WeekModel week = model();
+    const int day = detail::DayAt(pos.x(), q.width());
+    const int index = week.BoxAt(day, pos);
+    int d = 0;
+    int p = 0;
+    if (index < 0 || !week.Find(index, d, p)) return false;
+    const detail::ShownAppointment& a = week.days[static_cast<std::size_t>(d)][static_cast<std::size_t>(p)];
+    QStringList lines{a.range};
+    if (!a.text.isEmpty()) lines << a.text;
+    if (!a.user.isEmpty()) lines << a.user;
+    // The texts are the host's data: shown as plain text, never as markup.
+    QToolTip::showText(globalPos, Qt::convertFromPlainText(lines.join(QLatin1Char('\n'))), &q,
+                       a.box);
+    return true;
+  }
+
+  // The current day's column outlined in the palette's highlight, and the
+  // current appointment or slot framed more strongly inside it.
+  void paintFocus() {
+    QPainter painter(&q);
+    const QColor highlight = q.palette().color(QPalette::Highlight);
+    const QRect column = detail::DayColumn(m_day, q.width(), q.height());
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(highlight, 1));
+    painter.drawRect(column.adjusted(1, 1, -2, -2));
+
+    const detail::WeekModel week = model();
+    QRect item;
+    const int p = position(week);
+    if (p >= 0) {
+      item = week.days[static_cast<std::size_t>(m_day)][static_cast<std::size_t>(p)].box;
+    } else if (m_slot >= 0) {
+      item = slotBox(m_slot);
+    }
+    if (item.isEmpty()) return;
+    // Two pixels just outside the box, inside the column's margin, so the
+    // box's own text and colour stay readable.
+    QPen frame(highlight, 2);
+    frame.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(frame);
+    painter.drawRect(QRectF(item).adjusted(-2, -2, 2, 2));
+  }
+
   THebdoraWidget& q;
   Calendar& m_calendar;  // owned by the ControlWidget base
   QDate m_week;          // the week weekChanged last reported
   bool m_weekCheckQueued = false;
+  int m_day = 0;     // the current day
+  int m_index = -1;  // the current appointment, -1 for none
+  int m_slot = -1;   // minutes of the current quarter-hour slot, -1 for none
+  bool m_toolTips = false;
+  bool m_clickPending = false;  // a left press on the widget that a release makes a click
 };
 
 THebdoraWidget::THebdoraWidget(QWidget* parent)
@@ -125,6 +267,7 @@ THebdoraWidget::THebdoraWidget(QWidget* parent)
       d(std::make_unique<Private>(*this, *static_cast<Calendar*>(hostedControl()))) {
   d->m_calendar.setWidget(this);
   d->m_calendar.setAfterPaint([this] { d->queueWeekCheck(); });
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 THebdoraWidget::~THebdoraWidget() {
@@ -220,5 +363,145 @@ void THebdoraWidget::setWeek(const QDate& date) {
   }
   d->showWeekDate(QDateTime(date, QTime(0, 0)));
 }
+
+bool THebdoraWidget::appointmentToolTips() const noexcept { return d->m_toolTips; }
+
+void THebdoraWidget::setAppointmentToolTips(bool on) { d->m_toolTips = on; }
+
+int THebdoraWidget::currentDay() const noexcept { return d->m_day; }
+
+int THebdoraWidget::currentAppointment() const {
+  return d->position(d->model()) >= 0 ? d->m_index : -1;
+}
+
+QTime THebdoraWidget::currentSlot() const {
+  return d->m_slot >= 0 ? QTime(d->m_slot / 60, d->m_slot % 60) : QTime();
+}
+
+void THebdoraWidget::setCurrent(int day, int index) {
+  if (day < 0 || day > 6) {
+    qWarning("THebdoraWidget: setCurrent: day %d is not 0 to 6", day);
+    return;
+  }
+  if (index != -1) {
+    int shownDay = -1;
+    int position = -1;
+    if (!d->model().Find(index, shownDay, position) || shownDay != day) {
+      qWarning("THebdoraWidget: setCurrent: appointment %d is not shown on day %d", index, day);
+      return;
+    }
+  }
+  d->moveTo(day, index, -1);
+}
+
+bool THebdoraWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && d->m_toolTips) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (d->showAppointmentTip(help->pos(), help->globalPos())) return true;
+  }
+  return ControlWidget::event(event);
+}
+
+void THebdoraWidget::paintEvent(QPaintEvent* event) {
+  ControlWidget::paintEvent(event);
+  // Over the control's picture, which stays as the control drew it.
+  if (hasFocus()) vclqt::ReportErrors([&] { d->paintFocus(); });
+}
+
+void THebdoraWidget::keyPressEvent(QKeyEvent* event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    ControlWidget::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Left:
+      d->moveDay(d->m_day - 1);
+      break;
+    case Qt::Key_Right:
+      d->moveDay(d->m_day + 1);
+      break;
+    case Qt::Key_Home:
+      d->moveDay(0);
+      break;
+    case Qt::Key_End:
+      d->moveDay(6);
+      break;
+    case Qt::Key_Up:
+      d->step(-1);
+      break;
+    case Qt::Key_Down:
+      d->step(1);
+      break;
+    case Qt::Key_PageUp:
+      showPreviousWeek();
+      break;
+    case Qt::Key_PageDown:
+      showNextWeek();
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      d->activate();
+      break;
+    default:
+      ControlWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void THebdoraWidget::mouseMoveEvent(QMouseEvent* event) {
+  const bool tipOpen = QToolTip::isVisible();
+  ControlWidget::mouseMoveEvent(event);
+  // The host's moves put the control's Hint into an open tooltip; over a box
+  // the appointment's own text wins.
+  if (d->m_toolTips && tipOpen) {
+    d->showAppointmentTip(event->position().toPoint(), event->globalPosition().toPoint());
+  }
+}
+
+void THebdoraWidget::mousePressEvent(QMouseEvent* event) {
+  ControlWidget::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint pos = event->position().toPoint();
+  d->m_clickPending = rect().contains(pos);
+  const detail::WeekModel week = d->model();
+  const int day = std::clamp(detail::DayAt(pos.x(), width()), 0, 6);
+  const int index = week.BoxAt(day, pos);
+  const bool empty = week.days[static_cast<std::size_t>(day)].empty();
+  d->moveTo(day, index, empty ? d->slotAt(pos.y()) : -1);
+}
+
+void THebdoraWidget::mouseReleaseEvent(QMouseEvent* event) {
+  ControlWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint pos = event->position().toPoint();
+  const bool click = d->m_clickPending && rect().contains(pos);
+  d->m_clickPending = false;
+  if (!click) return;
+  QDateTime when;
+  try {
+    when = vclqt::ToQDateTime(d->m_calendar.MousetoDateTime(pos.x(), pos.y()));
+  } catch (const std::exception&) {
+    // A position beyond the hours of the scale has no time: invalid.
+  }
+  const int index = d->model().BoxAt(detail::DayAt(pos.x(), width()), pos);
+  QPointer<THebdoraWidget> alive(this);
+  emit clicked(when);
+  if (alive && index >= 0) emit appointmentClicked(index);
+}
+
+void THebdoraWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  ControlWidget::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  d->m_clickPending = false;
+  const QPoint pos = event->position().toPoint();
+  const int index = d->model().BoxAt(detail::DayAt(pos.x(), width()), pos);
+  if (index >= 0) emit appointmentActivated(index);
+}
+
+void THebdoraWidget::focusInEvent(QFocusEvent* event) { ControlWidget::focusInEvent(event); }
+
+void THebdoraWidget::focusOutEvent(QFocusEvent* event) { ControlWidget::focusOutEvent(event); }
 
 }  // namespace hebdora

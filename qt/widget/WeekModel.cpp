@@ -81,6 +81,16 @@ bool WeekModel::Find(int index, int& day, int& position) const {
   return false;
 }
 
+int WeekModel::BoxAt(int day, const QPoint& point) const {
+  if (day < 0 || day > 6) return -1;
+  int found = -1;
+  // The paint draws in list order, so the highest index is on top.
+  for (const ShownAppointment& a : days[static_cast<std::size_t>(day)]) {
+    if (a.box.contains(point) && a.index > found) found = a.index;
+  }
+  return found;
+}
+
 WeekModel ReadWeek(const THebdora& control) {
   WeekModel model;
   if (std::isfinite(control.WeekDate())) {
@@ -147,6 +157,14 @@ QRect DayColumn(int day, int width, int height) {
   const int left = day * column;
   const int right = day == 6 ? width : left + column;
   return QRect(left, 0, std::max(right - left, 0), height);
+}
+
+int DayAt(int x, int width) {
+  const long long column = width / 7;
+  for (int k = 1; k <= 6; ++k) {
+    if (x < k * column) return k - 1;
+  }
+  return 6;
 }
 
 std::vector<int> QuarterSlots(const THebdora& control) {

@@ -33,6 +33,9 @@ struct WeekModel {
   // The day and the position in days[day] of appointment `index`; false when
   // it is not shown.
   bool Find(int index, int& day, int& position) const;
+  // The appointment whose box lies under point on day, the one drawn last
+  // where boxes overlap; -1 for none.
+  int BoxAt(int day, const QPoint& point) const;
 };
 
 // Reads the control; never throws. An appointment is shown when the control's
@@ -50,6 +53,8 @@ TDateTime WeekStart(TDateTime weekDate);
 // The column of day (0..6) in a control `width` pixels wide: the left edge
 // and the width, the last column taking the remainder.
 QRect DayColumn(int day, int width, int height);
+// The column under x, as the control's pointer tracking finds it.
+int DayAt(int x, int width);
 
 // Quarter-hour slots of the shown day, for moving on a day without
 // appointments: minutes since midnight from the first quarter at or after

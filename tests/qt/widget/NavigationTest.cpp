@@ -1,14 +1,21 @@
-// THebdoraWidget's week slots and weekChanged.
+// THebdoraWidget's week slots and weekChanged, the keyboard walk with its
+// focus indication, the pointer signals and the appointment tooltips.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hebdora/qt/THebdoraWidget.h"
+#include "qt/QtTesting.h"
 #include "vcl50/SysUtils.h"
 
 namespace {
@@ -131,6 +138,264 @@ TEST_F(NavigationTest, ADirectWriteOnTheControlIsReportedAfterItsPaint) {
   widget->repaintControl();
   QTest::qWait(30);
   EXPECT_EQ(changed.count(), 1);
+}
+
+// The calendar of NavigationTest with Tuesday's two appointments listed out
+// of time order and one on Wednesday; the Tuesday 9:00 box is y 59 to 126 in
+// the column from x 200.
+class WalkTest : public NavigationTest {
+ protected:
+  void SetUp() override {
+    NavigationTest::SetUp();
+    hebdora::THebdora& c = widget->control();
+    c.SetTime(2, "9:00", "10:30", "Review", "ann", "ref 17");  // 0
+    c.SetTime(2, "8:00", "8:30", "Standup", "bob", "");        // 1
+    c.SetTime(3, "11:00", "12:00", "Lunch", "bob", "");        // 2
+    QCoreApplication::processEvents();
+    widget->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(widget->hasFocus());
+  }
+  void Click(QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    hebdora::testing::Move(*widget, pos);
+    QTest::mouseClick(widget.get(), button, Qt::NoModifier, pos);
+  }
+};
+
+TEST_F(WalkTest, KeysWalkDaysAppointmentsInTimeOrderAndSlotsOfEmptyDays) {
+  QSignalSpy changed(widget.get(), &THebdoraWidget::currentChanged);
+  const QTime none;
+  struct Step {
+    Qt::Key key;
+    int day;
+    int index;
+    QTime slot;
+    bool signal;  // currentChanged raised
+  };
+  const Step steps[] = {
+      {Qt::Key_Left, 0, -1, none, false},  // the first day stays
+      {Qt::Key_Right, 1, -1, none, true},
+      {Qt::Key_Right, 2, -1, none, true},
+      {Qt::Key_Down, 2, 1, none, true},  // 8:00 Standup comes first
+      {Qt::Key_Down, 2, 0, none, true},
+      {Qt::Key_Down, 2, 0, none, false},
+      {Qt::Key_Up, 2, 1, none, true},
+      {Qt::Key_Right, 3, -1, none, true},
+      {Qt::Key_Up, 3, 2, none, true},  // from nothing, Up takes the last
+      {Qt::Key_Right, 4, -1, none, true},
+      {Qt::Key_Down, 4, -1, QTime(8, 0), true},  // no appointments: DayStart's quarter
+      {Qt::Key_Down, 4, -1, QTime(8, 15), true},
+      {Qt::Key_Up, 4, -1, QTime(8, 0), true},
+      {Qt::Key_Up, 4, -1, QTime(8, 0), false},
+      {Qt::Key_End, 6, -1, none, true},
+      {Qt::Key_Up, 6, -1, QTime(16, 45), true},  // the last quarter before DayEnd
+      {Qt::Key_Home, 0, -1, none, true},
+  };
+  for (const Step& k : steps) {
+    const auto before = changed.count();
+    QTest::keyClick(widget.get(), k.key);
+    const std::string name = QTest::toString(k.key);
+    EXPECT_EQ(widget->currentDay(), k.day) << name;
+    EXPECT_EQ(widget->currentAppointment(), k.index) << name;
+    EXPECT_EQ(widget->currentSlot(), k.slot) << name;
+    ASSERT_EQ(changed.count() - before, k.signal ? 1 : 0) << name;
+    if (k.signal) {
+      EXPECT_EQ(changed.last()[0].toInt(), k.day) << name;
+      EXPECT_EQ(changed.last()[1].toInt(), k.index) << name;
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WalkTest, EnterAndSpaceActivateTheAppointmentOrTheSlot) {
+  QSignalSpy activated(widget.get(), &THebdoraWidget::appointmentActivated);
+  QSignalSpy timeActivated(widget.get(), &THebdoraWidget::timeActivated);
+  QTest::keyClick(widget.get(), Qt::Key_Return);  // nothing current yet
+  EXPECT_EQ(activated.count() + timeActivated.count(), 0);
+
+  widget->setCurrent(2, 0);
+  QTest::keyClick(widget.get(), Qt::Key_Return);
+  QTest::keyClick(widget.get(), Qt::Key_Space);
+  QTest::keyClick(widget.get(), Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_EQ(activated.count(), 3);
+  EXPECT_EQ(activated[2][0].toInt(), 0);
+
+  QTest::keyClick(widget.get(), Qt::Key_End);
+  QTest::keyClick(widget.get(), Qt::Key_Up);
+  QTest::keyClick(widget.get(), Qt::Key_Space);
+  ASSERT_EQ(timeActivated.count(), 1);
+  EXPECT_EQ(timeActivated[0][0].toDateTime(), QDateTime(QDate(2000, 1, 8), QTime(16, 45)));
+  EXPECT_EQ(activated.count(), 3);
+}
+
+TEST_F(WalkTest, PageKeysChangeTheWeekAndDropTheOldWeeksAppointment) {
+  QSignalSpy week(widget.get(), &THebdoraWidget::weekChanged);
+  widget->setCurrent(2, 0);
+  QTest::keyClick(widget.get(), Qt::Key_PageDown);
+  EXPECT_EQ(widget->week(), QDate(2000, 1, 9));
+  EXPECT_EQ(widget->currentDay(), 2);
+  EXPECT_EQ(widget->currentAppointment(), -1);
+  QTest::keyClick(widget.get(), Qt::Key_PageUp);
+  QTest::keyClick(widget.get(), Qt::Key_PageUp);
+  EXPECT_EQ(widget->week(), QDate(1999, 12, 26));
+  EXPECT_EQ(week.count(), 3);
+
+  // Keys with Ctrl or Alt are not the walk's.
+  QTest::keyClick(widget.get(), Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(widget->currentDay(), 2);
+}
+
+TEST_F(WalkTest, SetCurrentRefusesWhatIsNotShownThere) {
+  QSignalSpy changed(widget.get(), &THebdoraWidget::currentChanged);
+  widget->setCurrent(7);
+  widget->setCurrent(3, 0);  // appointment 0 is Tuesday's
+  widget->setCurrent(2, 3);
+  EXPECT_EQ(changed.count(), 0);
+  widget->setShowUser(QStringLiteral("bob"));
+  widget->setShowAllUsers(false);
+  widget->setCurrent(2, 0);  // ann's, filtered out
+  EXPECT_EQ(changed.count(), 0);
+  widget->setCurrent(2, 1);
+  EXPECT_EQ(widget->currentAppointment(), 1);
+  widget->control().ClearTimes();
+  EXPECT_EQ(widget->currentAppointment(), -1) << "an appointment no longer shown is not current";
+}
+
+TEST_F(WalkTest, TabAndClickGiveFocus) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* edit = new QLineEdit(&window);
+  auto* calendar = new THebdoraWidget(&window);
+  layout->addWidget(edit);
+  layout->addWidget(calendar);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  edit->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_TRUE(calendar->hasFocus());
+  edit->setFocus();
+  QTest::mouseClick(calendar, Qt::LeftButton, Qt::NoModifier, QPoint(250, 100));
+  EXPECT_TRUE(calendar->hasFocus());
+}
+
+TEST_F(WalkTest, TheFocusIndicationIsDrawnOverTheControlsPictureOnlyWhileFocused) {
+  // The indication goes on what the widget shows; the control's own picture
+  // stays as the control drew it.
+  widget->setCurrent(2, 0);
+  QTest::qWait(30);
+  const QImage picture = widget->screenImage().copy();
+  const QImage focused = widget->grab().toImage().convertToFormat(picture.format());
+  ASSERT_EQ(focused.size(), picture.size());
+  EXPECT_NE(focused, picture);
+  // Changed pixels lie in Tuesday's column only.
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (focused.pixel(x, y) != picture.pixel(x, y)) {
+        ASSERT_TRUE(x >= 200 && x < 300) << x << "," << y;
+      }
+    }
+  }
+  widget->clearFocus();
+  QTest::qWait(30);
+  EXPECT_EQ(widget->screenImage(), picture);
+  EXPECT_EQ(widget->grab().toImage().convertToFormat(picture.format()), picture);
+}
+
+TEST_F(WalkTest, ClicksGiveTheTimeOnTheGridAndTheBoxClicked) {
+  QSignalSpy clicked(widget.get(), &THebdoraWidget::clicked);
+  QSignalSpy boxClicked(widget.get(), &THebdoraWidget::appointmentClicked);
+  QSignalSpy changed(widget.get(), &THebdoraWidget::currentChanged);
+
+  Click({250, 100});  // on the 9:00 box
+  ASSERT_EQ(clicked.count(), 1);
+  EXPECT_EQ(clicked[0][0].toDateTime(), QDateTime(QDate(2000, 1, 4), QTime(10, 0)));
+  ASSERT_EQ(boxClicked.count(), 1);
+  EXPECT_EQ(boxClicked[0][0].toInt(), 0);
+  EXPECT_EQ(widget->currentDay(), 2);
+  EXPECT_EQ(widget->currentAppointment(), 0);
+
+  Click({250, 300});  // Tuesday, no box
+  ASSERT_EQ(clicked.count(), 2);
+  EXPECT_EQ(clicked[1][0].toDateTime(), QDateTime(QDate(2000, 1, 4), QTime(14, 30)));
+  EXPECT_EQ(boxClicked.count(), 1);
+  EXPECT_EQ(widget->currentAppointment(), -1);
+
+  Click({450, 100});  // Thursday has no appointments: the slot under the pointer
+  EXPECT_EQ(widget->currentDay(), 4);
+  EXPECT_TRUE(widget->currentSlot().isValid());
+
+  Click({250, 100}, Qt::RightButton);
+  EXPECT_EQ(clicked.count(), 3);
+
+  // Pressed on the widget and released off it: no click.
+  hebdora::testing::Move(*widget, {250, 100});
+  QTest::mousePress(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 100));
+  QTest::mouseRelease(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 450));
+  EXPECT_EQ(clicked.count(), 3);
+
+  // A position whose time lies past the last hour: a click without a time.
+  widget->setDayStart(QStringLiteral("23:00"));
+  widget->setDayEnd(QStringLiteral("23:59"));
+  widget->repaintControl();
+  QTest::qWait(30);
+  Click({50, 399});
+  ASSERT_EQ(clicked.count(), 4);
+  EXPECT_FALSE(clicked[3][0].toDateTime().isValid());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WalkTest, DoubleClickOnABoxActivatesIt) {
+  QSignalSpy activated(widget.get(), &THebdoraWidget::appointmentActivated);
+  QSignalSpy clicked(widget.get(), &THebdoraWidget::clicked);
+  // As the window system delivers a double click.
+  const auto doubleClick = [&](QPoint pos) {
+    using hebdora::testing::SendMouse;
+    hebdora::testing::Move(*widget, pos);
+    SendMouse(*widget, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(*widget, QEvent::MouseButtonRelease, pos, Qt::LeftButton);
+    SendMouse(*widget, QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(*widget, QEvent::MouseButtonRelease, pos, Qt::LeftButton);
+  };
+  doubleClick({250, 100});
+  ASSERT_EQ(activated.count(), 1);
+  EXPECT_EQ(activated[0][0].toInt(), 0);
+  EXPECT_EQ(clicked.count(), 1) << "the release after the double click is no second click";
+  doubleClick({250, 300});
+  EXPECT_EQ(activated.count(), 1);
+}
+
+TEST_F(WalkTest, AppointmentToolTipsAreOptInAndShowTheAppointmentAsPlainText) {
+  widget->control().SetTime(5, "13:00", "14:00", "<b>Plan</b> & do", "", "");
+  widget->control().SetShowHint(true);
+  QCoreApplication::processEvents();
+  const auto tipAt = [&](QPoint pos) {
+    hebdora::testing::Move(*widget, pos);
+    QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QCoreApplication::sendEvent(widget.get(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_FALSE(widget->appointmentToolTips());
+  EXPECT_EQ(tipAt({250, 100}), QStringLiteral("Appointments Today!"));
+
+  ASSERT_TRUE(widget->setProperty("AppointmentToolTips", true));
+  const QString review = tipAt({250, 100});
+  EXPECT_TRUE(review.contains(QStringLiteral("9:00-10:30"))) << review.toStdString();
+  EXPECT_TRUE(review.contains(QStringLiteral("Review"))) << review.toStdString();
+  EXPECT_TRUE(review.contains(QStringLiteral("ann"))) << review.toStdString();
+  const QString plan = tipAt({550, 260});
+  EXPECT_TRUE(plan.contains(QStringLiteral("1:00-2:00"))) << plan.toStdString();
+  // Markup in the host's text is shown as it is written, never rendered.
+  QTextDocument shown;
+  shown.setHtml(plan);
+  EXPECT_TRUE(shown.toPlainText().simplified().contains(QStringLiteral("<b>Plan</b> & do")))
+      << plan.toStdString();
+  EXPECT_EQ(tipAt({250, 300}), QStringLiteral("Appointments Today!")) << "off the boxes: the hint";
+  EXPECT_EQ(tipAt({150, 100}), QStringLiteral("Open All Day!"));
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 #include <memory>
 
 #include "hebdora/Hebdora.h"
@@ -34,6 +35,7 @@ using vclqt::ToTDateTime;
 //   WeekDate      SetWeekDate; shows at the next paint (the week slots below
 //                 also repaint)
 //   DayDate       read-only: the date of the day under the pointer's last move
+//   AppointmentToolTips  the widget's own: see appointmentToolTips()
 //
 // The property setters never throw: they are called by Qt's meta-object
 // system (setProperty, QUiLoader), and nothing may cross into Qt. A value
@@ -44,6 +46,16 @@ using vclqt::ToTDateTime;
 //
 // Everything else (appointments, user colours, hints, MousetoDateTime, the
 // control's own events) is reached through control().
+//
+// Keyboard: the widget takes focus by Tab and by click and then marks the
+// current day and, inside it, the current appointment or quarter-hour slot
+// (drawn by the widget over the control's picture). Left and Right move the
+// current day, Home and End go to the first and last day; Up and Down move
+// through the day's shown appointments in time order or, on a day that shows
+// none, through the quarter-hour slots from DayStart to DayEnd; PageUp and
+// PageDown show the previous and next week; Enter and Space activate the
+// current appointment (appointmentActivated) or slot (timeActivated).
+// Appointments are named by their index in the control's Times list.
 class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   Q_OBJECT
   Q_PROPERTY(QColor ApptColor READ apptColor WRITE setApptColor)
@@ -53,6 +65,7 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   Q_PROPERTY(QString DayEnd READ dayEnd WRITE setDayEnd)
   Q_PROPERTY(QDateTime WeekDate READ weekDate WRITE setWeekDate)
   Q_PROPERTY(QDateTime DayDate READ dayDate STORED false)
+  Q_PROPERTY(bool AppointmentToolTips READ appointmentToolTips WRITE setAppointmentToolTips)
 
  public:
   // Usable by Qt Designer and QUiLoader. Installs the Qt graphics driver for
@@ -85,6 +98,25 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   // date of the years 1 to 9999.
   QDate week() const;
 
+  // Off by default, so the tooltip is the control's Hint (while its ShowHint
+  // is on). On, the tooltip over an appointment box shows that appointment's
+  // time range, text and user; elsewhere the control's Hint as before.
+  bool appointmentToolTips() const noexcept;
+  void setAppointmentToolTips(bool on);
+
+  // The current day (0 = Sunday ... 6 = Saturday) of keyboard navigation.
+  int currentDay() const noexcept;
+  // The current appointment, or -1 when there is none or it is no longer
+  // shown on the current day.
+  int currentAppointment() const;
+  // The current quarter-hour slot of a day without appointments, or an
+  // invalid time.
+  QTime currentSlot() const;
+  // Makes day (0..6) current and, unless index is -1, the appointment index
+  // shown on that day; anything else is refused with a warning. Raises
+  // currentChanged when that changes the current position.
+  void setCurrent(int day, int index = -1);
+
  public slots:
   // Week navigation. Each writes WeekDate through the control's writer and
   // asks for the paint that shows it. The next and previous week keep
@@ -105,6 +137,19 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   // paint that shows it, a direct SetWeekDate on control(). A write within
   // the same week raises nothing.
   void weekChanged(const QDate& first);
+  // The current position moved: day and appointment index (-1 for none,
+  // also while a slot is current; see currentSlot()).
+  void currentChanged(int day, int index);
+  // Enter or Space on the current appointment, or a double click on its box.
+  void appointmentActivated(int index);
+  // Enter or Space on the current quarter-hour slot: its date and time.
+  void timeActivated(const QDateTime& when);
+  // A click of the left button (press and release on the widget): the date
+  // and time of the position on the quarter-hour grid, from the control's
+  // MousetoDateTime; an invalid QDateTime where that position has no time.
+  void clicked(const QDateTime& when);
+  // The click was on an appointment box (after clicked).
+  void appointmentClicked(int index);
   // After every paint of the control that completed (its OnPaint).
   void painted();
   // The pointer came onto an appointment box (OnOverAppt): x is the left edge
@@ -112,6 +157,17 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   void overAppt(int x, int y, const QString& misc);
   // The pointer came off the appointment boxes (OnOffAppt).
   void offAppt();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   class Private;
