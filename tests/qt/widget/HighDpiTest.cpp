@@ -117,7 +117,9 @@ TEST_P(HighDpiTest, DrawsAtTheScreensRatioInTheControlsOwnCoordinates) {
   ASSERT_EQ(over.count(), 1);
   EXPECT_EQ(over[0][0].toInt(), 200);
   EXPECT_EQ(over[0][1].toInt(), 59);
-  // What the widget shows is that picture unscaled, device pixel for pixel.
+  // What the widget shows is that picture unscaled, device pixel for pixel
+  // (without focus, which the widget marks over the picture).
+  widget->clearFocus();
   const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(shown.devicePixelRatio(), ratio);
   EXPECT_TRUE(shown == widget->screenImage().convertToFormat(QImage::Format_RGB32));
