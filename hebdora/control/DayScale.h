@@ -68,14 +68,14 @@ inline constexpr Integer kLabelX = 3;       // hour labels within their column
 
 // A box, from the offsets yT and yB of its start and end on the scale and the
 // left edge x of its column.
-inline constexpr Integer kBoxInset = 5;       // both sides of the box within the column
-inline constexpr Integer kBoxTextX = 6;       // the box's two texts, from x
-inline constexpr Integer kBoxTimeY = 16;      // the time range, from yT
-inline constexpr Integer kBoxSubjectY = 26;   // the appointment's text, from yT
-inline constexpr Integer kShadowY = 17;       // the shadow's top from yT, its bottom from yB
-inline constexpr Integer kShadowRight = 3;    // the shadow's right edge from the column's right
-inline constexpr Integer kShadowLeftX = 7;    // the lower shadow's left edge, from x
-inline constexpr Integer kBoxFontSize = 7;    // points, for the texts inside boxes
+inline constexpr Integer kBoxInset = 5;      // both sides of the box within the column
+inline constexpr Integer kBoxTextX = 6;      // the box's two texts, from x
+inline constexpr Integer kBoxTimeY = 16;     // the time range, from yT
+inline constexpr Integer kBoxSubjectY = 26;  // the appointment's text, from yT
+inline constexpr Integer kShadowY = 17;      // the shadow's top from yT, its bottom from yB
+inline constexpr Integer kShadowRight = 3;   // the shadow's right edge from the column's right
+inline constexpr Integer kShadowLeftX = 7;   // the lower shadow's left edge, from x
+inline constexpr Integer kBoxFontSize = 7;   // points, for the texts inside boxes
 
 // The width of each column but the last.
 inline Integer ColumnWidth(Integer width) { return width / kDays; }
@@ -100,7 +100,9 @@ inline Integer DayAtX(Integer x, Integer column) {
 }
 
 // Time to y: the row on which the time with fraction f of the scale is painted.
-inline Integer TimeY(Integer height, double f) { return vcl::WrapAdd(Offset(height, f), kScaleTop); }
+inline Integer TimeY(Integer height, double f) {
+  return vcl::WrapAdd(Offset(height, f), kScaleTop);
+}
 
 // Y to time: the whole minutes past the scale's first hour that the pointer at
 // row y reads, Trunc((y - kPointerTop) / height * span). Height 0 raises

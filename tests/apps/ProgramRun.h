@@ -124,7 +124,6 @@ class ProgramRun : public ::testing::Test {
   const char* name_;
 };
 
-
 // Width and height from the IHDR chunk of a PNG file; {-1, -1} if it is none.
 inline std::pair<long, long> PngSize(const std::string& bytes) {
   static const std::string signature("\x89PNG\r\n\x1a\n", 8);
