@@ -23,13 +23,14 @@ using vcl::TObject;
 
 // One appointment. A new record has every text empty and both extents 0.
 //
-// The appointment list (Times) holds its records through std::shared_ptr: the
-// control drops its references at ClearTimes and at destruction, and a record
-// that another list still refers to lives on for that list. Entries of Times
-// need not carry a TApptTimes: a host may bring in bare texts or other objects
-// through SetTimes or by editing the list. They are kept as they are, and every
-// reader of the list (painting, the hit test) takes an entry's record with a
-// checked cast to TApptTimes and skips the entry when there is none.
+// Records are shared, never copied or freed by the control: the lists (Times,
+// UserColors) hold them through std::shared_ptr, the control drops its
+// references at ClearTimes and at destruction, and a record that another list
+// still refers to lives on for that list; nothing is freed twice. Entries of
+// Times need not carry a TApptTimes: a host may bring in bare texts or other
+// objects through SetTimes or by editing the list. They are kept as they are,
+// and every reader of the list (painting, the hit test) takes an entry's record
+// with a checked cast to TApptTimes and skips the entry when there is none.
 class HEBDORA_EXPORT TApptTimes : public TObject {
  public:
   // Defined in the package, so the record's type information (which the
@@ -76,9 +77,8 @@ class HEBDORA_EXPORT THebdora : public vcl::TPaintBox {
   // appointment stays.
   void SetTime(Integer iDay, const String& sStart, const String& sEnd, const String& sText,
                const String& sUser, const String& sMisc);
-  // Removes every entry of Times, dropping the control's references to their
-  // records, and paints (not during destruction). Records still held by a
-  // caller's list stay alive for it.
+  // Removes every entry of Times and paints (not during destruction); the
+  // records go as TApptTimes tells.
   void ClearTimes();
   // Adds a user colour; the first entry of a name (ignoring case) wins. No paint.
   void SetUserColor(const String& sUser, TColor Color);
@@ -100,11 +100,9 @@ class HEBDORA_EXPORT THebdora : public vcl::TPaintBox {
   // The control's own list, not a copy.
   vcl::TStringList* Times() noexcept { return &FTimes; }
   const vcl::TStringList* Times() const noexcept { return &FTimes; }
-  // Takes the entries of Value (same texts, shared records); no paint.
-  // Assigning the control's own list changes nothing; nullptr empties the list.
-  // The records are shared, not copied: the control and Value's owner both keep
-  // them alive, and each is released once its last holder lets go. Entries
-  // without a TApptTimes record are taken over unchanged (see TApptTimes).
+  // Takes the entries of Value (same texts, the same records, see TApptTimes);
+  // no paint. Assigning the control's own list changes nothing; nullptr
+  // empties the list.
   void SetTimes(const vcl::TStringList* Value);
   // The shown part of each day, time texts such as "8:00". Only the time of
   // day counts: a date in the text is ignored. Stored unchecked and without a

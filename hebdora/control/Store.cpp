@@ -1,9 +1,5 @@
-// The appointment and user-colour store.
-//
-// Records are held through std::shared_ptr in the lists' entries, so
-// "freeing" a record means dropping the control's reference: a record that a
-// caller's list still refers to stays alive for that caller, and no record can
-// be freed twice.
+// The appointment and user-colour store. How records are held and released
+// is told once, at TApptTimes in Hebdora.h.
 #include "hebdora/Hebdora.h"
 
 namespace hebdora {
@@ -27,7 +23,7 @@ void THebdora::SetTime(Integer iDay, const String& sStart, const String& sEnd, c
 }
 
 void THebdora::ClearTimes() {
-  FTimes.Clear();  // releases every record reference; entries without one need nothing
+  FTimes.Clear();
   if (!FDestroying) Paint();
 }
 
@@ -43,7 +39,7 @@ void THebdora::SetTimes(const vcl::TStringList* Value) {
     FTimes.Clear();
     return;
   }
-  FTimes.Assign(*Value);  // same texts, same record references, in Value's order
+  FTimes.Assign(*Value);
 }
 
 }  // namespace hebdora

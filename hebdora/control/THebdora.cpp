@@ -3,24 +3,19 @@
 
 namespace hebdora {
 
-// The three owned members (FTimes, FUserColors, FBuffer) are constructed in
-// their declaration order before this body runs: appointment list, user-colour
-// list, bitmap. The body then sets the defaults. Nothing is painted.
+// The defaults; nothing is painted.
 THebdora::THebdora(vcl::TComponent* AOwner) : TPaintBox(AOwner) {
-  FDestroying = false;
   RegisterBitmap(FBuffer);  // drawn with the driver of the host window, once bound
   FDayStart = "8:00";
   FDayEnd = "17:00";
   FApptColor = vcl::clAqua;
   FShowAllUsers = true;
-  FInAppt = false;
   FWeekDate = vcl::Now();  // date and time of day, not cut to the date
 }
 
-// The records are released here, in order: appointments first (ClearTimes,
-// which does not paint while FDestroying is set), then the user colours. The
-// emptied lists and the bitmap go with the members afterwards, the bitmap
-// first, and the base last. Nothing here paints or raises an event.
+// Appointments are let go of first (ClearTimes, which does not paint while
+// FDestroying is set), then the user colours; the emptied lists and the bitmap
+// go with the members afterwards. Nothing here paints or raises an event.
 THebdora::~THebdora() {
   FDestroying = true;
   ClearTimes();

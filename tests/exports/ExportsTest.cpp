@@ -119,8 +119,7 @@ const std::vector<Expected> kExpected = {
      {},
      // Exceptions cross library boundaries and are caught by type.
      {"typeinfo for vcl::Exception", "typeinfo for vcl::EConvertError",
-      "typeinfo for vcl::EListError", "typeinfo for vcl::EIntError", "typeinfo for vcl::EDivByZero",
-      "typeinfo for vcl::EMathError", "typeinfo for vcl::EZeroDivide",
+      "typeinfo for vcl::EListError", "typeinfo for vcl::EMathError", "typeinfo for vcl::EZeroDivide",
       "typeinfo for vcl::EInvalidOp", "typeinfo for vcl::EOverflow",
       "typeinfo for vcl::EPackageError", "typeinfo for vcl::TObject", "vtable for vcl::TPaintBox"}},
     {"Hebdorapk",

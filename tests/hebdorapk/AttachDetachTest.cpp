@@ -19,10 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using package_testing::BuildPath;
-using package_testing::FakePath;
-using package_testing::PackagePath;
-using package_testing::ScopedLocale;
+using vcl::packages_test::BuildPath;
+using vcl::packages_test::FakePath;
+using vcl::packages_test::PackagePath;
+using vcl::packages_test::ScopedLocale;
 
 // Library mapped in this process (dlopen with RTLD_NOLOAD only finds it then).
 bool Mapped(const fs::path& path) {

@@ -53,11 +53,11 @@ std::vector<std::string> NeededLibraries(const std::string& path) {
 TEST(PackageDependencies, PackageAndClassLibraryNeedNoQt) {
   for (const char* library : {"lib/libHebdorapk.so", "lib/libvcl50.so", "lib/libTarvek.so"}) {
     SCOPED_TRACE(library);
-    const auto needed = NeededLibraries(package_testing::BuildPath(library));
+    const auto needed = NeededLibraries(vcl::packages_test::BuildPath(library));
     EXPECT_FALSE(needed.empty());
     for (const auto& name : needed) EXPECT_EQ(name.find("Qt"), std::string::npos) << name;
   }
-  const auto package = NeededLibraries(package_testing::BuildPath("lib/libHebdorapk.so"));
+  const auto package = NeededLibraries(vcl::packages_test::BuildPath("lib/libHebdorapk.so"));
   EXPECT_NE(std::find(package.begin(), package.end(), "libvcl50.so.1"), package.end());
   EXPECT_NE(std::find(package.begin(), package.end(), "libTarvek.so.1"), package.end());
 }

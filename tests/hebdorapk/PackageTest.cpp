@@ -16,8 +16,8 @@
 
 namespace {
 
-using package_testing::LoadedPackage;
-using package_testing::PackagePath;
+using vcl::packages_test::LoadedPackage;
+using vcl::packages_test::PackagePath;
 using ::testing::HasSubstr;
 
 bool TablesReleased() {

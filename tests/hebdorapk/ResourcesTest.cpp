@@ -9,7 +9,7 @@
 
 namespace {
 
-using package_testing::LoadedPackage;
+using vcl::packages_test::LoadedPackage;
 
 std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
   std::uint32_t value = 0;

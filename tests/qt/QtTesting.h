@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QWidget>
 
-namespace hebdora::testing {
+namespace hebdora::qt_test {
 
 inline void SendMouse(QWidget& w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
                       Qt::MouseButtons buttons = Qt::NoButton,
@@ -34,4 +34,4 @@ class PaintCounter : public QObject {
   }
 };
 
-}  // namespace hebdora::testing
+}  // namespace hebdora::qt_test

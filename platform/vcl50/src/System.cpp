@@ -44,10 +44,4 @@ Extended FloatDiv(Extended dividend, Extended divisor) {
   return quotient;
 }
 
-Integer WrapDiv(Integer a, Integer b) {
-  if (b == 0) throw EDivByZero("Division by zero");
-  if (b == -1) return WrapSub(0, a);  // minimum / -1 wraps to the minimum
-  return a / b;
-}
-
 }  // namespace vcl

@@ -4,7 +4,7 @@
 
 #include "hebdora/Hebdora.h"
 
-namespace hebdora::testing {
+namespace hebdora::control_test {
 
 struct Counting : THebdora {
   using THebdora::THebdora;
@@ -23,4 +23,4 @@ struct Counting : THebdora {
   }
 };
 
-}  // namespace hebdora::testing
+}  // namespace hebdora::control_test

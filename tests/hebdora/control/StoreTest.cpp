@@ -11,7 +11,7 @@
 namespace hebdora {
 namespace {
 
-using testing::Counting;
+using control_test::Counting;
 
 std::shared_ptr<TApptTimes> ApptAt(const THebdora& c, Integer i) {
   return std::dynamic_pointer_cast<TApptTimes>(c.Times()->Objects(i));

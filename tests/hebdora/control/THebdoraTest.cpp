@@ -11,7 +11,7 @@
 namespace hebdora {
 namespace {
 
-using testing::Counting;
+using control_test::Counting;
 using testing::RecordingHost;
 using testing::ScopedRecordingDriver;
 

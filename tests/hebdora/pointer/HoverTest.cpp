@@ -9,7 +9,7 @@
 
 #include "PointerTesting.h"
 
-namespace hebdora::pointertest {
+namespace hebdora::pointer_test {
 namespace {
 
 using Events = std::vector<std::string>;
@@ -463,4 +463,4 @@ TEST(HoverPainted, HiddenEntriesAreHitAtTheirLastDrawnExtent) {
 }
 
 }  // namespace
-}  // namespace hebdora::pointertest
+}  // namespace hebdora::pointer_test

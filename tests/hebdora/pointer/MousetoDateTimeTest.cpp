@@ -7,7 +7,7 @@
 
 #include "PointerTesting.h"
 
-namespace hebdora::pointertest {
+namespace hebdora::pointer_test {
 namespace {
 
 const vcl::TDateTime kTuesday = vcl::EncodeDate(2000, 1, 4);
@@ -207,4 +207,4 @@ TEST(MousetoDateTime, UnreadableTimesFailWithDayEndFirstAndChangeNothing) {
 }
 
 }  // namespace
-}  // namespace hebdora::pointertest
+}  // namespace hebdora::pointer_test

@@ -11,7 +11,7 @@
 
 #include "hebdora/Hebdora.h"
 
-namespace hebdora::pointertest {
+namespace hebdora::pointer_test {
 
 using vcl::Integer;
 
@@ -95,4 +95,4 @@ struct EventLog {
   }
 };
 
-}  // namespace hebdora::pointertest
+}  // namespace hebdora::pointer_test

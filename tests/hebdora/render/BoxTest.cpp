@@ -6,7 +6,7 @@
 
 #include "PaintFixture.h"
 
-namespace hebdora::testing {
+namespace hebdora::render_test {
 namespace {
 
 using vcl::Integer;
@@ -281,4 +281,4 @@ TEST_F(BoxTest, ExtremeSizesAndKeysWrap) {
 }
 
 }  // namespace
-}  // namespace hebdora::testing
+}  // namespace hebdora::render_test

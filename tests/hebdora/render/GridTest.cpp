@@ -6,7 +6,7 @@
 
 #include "PaintFixture.h"
 
-namespace hebdora::testing {
+namespace hebdora::render_test {
 namespace {
 
 using vcl::EncodeDate;
@@ -282,4 +282,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace hebdora::testing
+}  // namespace hebdora::render_test

@@ -6,7 +6,7 @@
 
 #include "PaintFixture.h"
 
-namespace hebdora::testing {
+namespace hebdora::render_test {
 namespace {
 
 using vcl::Integer;
@@ -248,4 +248,4 @@ TEST_F(PaintRecoveryTest, SetTimeRaisesThePaintErrorAndKeepsTheAppointment) {
 }
 
 }  // namespace
-}  // namespace hebdora::testing
+}  // namespace hebdora::render_test

@@ -12,7 +12,13 @@
 #include "hebdora/Hebdora.h"
 #include "support/RecordingCanvas.h"
 
-namespace hebdora::testing {
+namespace hebdora::render_test {
+
+using testing::DrawCall;
+using testing::Op;
+using testing::RecordingDevice;
+using testing::RecordingHost;
+using testing::ScopedRecordingDriver;
 
 inline std::shared_ptr<TApptTimes> MakeAppt(const String& start, const String& end,
                                             const String& text = "", const String& user = "") {
@@ -135,4 +141,4 @@ class PaintFixture : public ::testing::Test {
   }
 };
 
-}  // namespace hebdora::testing
+}  // namespace hebdora::render_test

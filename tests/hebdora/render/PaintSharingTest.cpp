@@ -3,7 +3,7 @@
 // with no graphics driver and no host at all.
 #include "PaintFixture.h"
 
-namespace hebdora::testing {
+namespace hebdora::render_test {
 namespace {
 
 using vcl::EncodeDate;
@@ -79,4 +79,4 @@ TEST(PaintSharingTest, PaintsWithoutDriverOrHost) {
 }
 
 }  // namespace
-}  // namespace hebdora::testing
+}  // namespace hebdora::render_test

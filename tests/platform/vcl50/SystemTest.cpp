@@ -89,15 +89,4 @@ TEST(WrapArithmetic, WrapsLikeTwosComplement32Bit) {
   EXPECT_EQ(vcl::WrapMul(-7, 6), -42);
 }
 
-TEST(WrapDiv, TruncatesTowardZeroAndWrapsTheOneOverflow) {
-  EXPECT_EQ(vcl::WrapDiv(7, 2), 3);
-  EXPECT_EQ(vcl::WrapDiv(-7, 2), -3);
-  EXPECT_EQ(vcl::WrapDiv(7, -2), -3);
-  EXPECT_EQ(vcl::WrapDiv(kMin, -1), kMin);
-  EXPECT_EQ(vcl::WrapDiv(kMax, -1), -kMax);
-  EXPECT_EQ(vcl::WrapDiv(kMin, 1), kMin);
-  EXPECT_THROW(vcl::WrapDiv(1, 0), vcl::EDivByZero);
-  EXPECT_THROW(vcl::WrapDiv(0, 0), vcl::EIntError);
-}
-
 }  // namespace

@@ -59,9 +59,9 @@ class Probe : public vcl::TGraphicControl {
   }
 };
 
-using hebdora::testing::Move;
-using hebdora::testing::PaintCounter;
-using hebdora::testing::SendMouse;
+using hebdora::qt_test::Move;
+using hebdora::qt_test::PaintCounter;
+using hebdora::qt_test::SendMouse;
 
 QColor Pixel(vclqt::ControlWidget& w, int x, int y) { return w.screenImage().pixelColor(x, y); }
 

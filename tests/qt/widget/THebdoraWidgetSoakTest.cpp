@@ -148,7 +148,7 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
         break;
       case 9:
       case 10:
-        hebdora::testing::Move(*widget, QPoint(pick(1500) - 50, pick(1000) - 50));
+        hebdora::qt_test::Move(*widget, QPoint(pick(1500) - 50, pick(1000) - 50));
         break;
       default:
         widget->update();

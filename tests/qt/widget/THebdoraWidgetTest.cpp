@@ -23,8 +23,8 @@ using hebdora::THebdoraWidget;
 
 const QColor kAqua(0, 255, 255);
 
-using hebdora::testing::Move;
-using hebdora::testing::PaintCounter;
+using hebdora::qt_test::Move;
+using hebdora::qt_test::PaintCounter;
 
 // A shown 700 x 400 calendar (columns of 100 pixels, 8:00 to 17:00) for the
 // week of Tuesday 4 January 2000, with errors collected.

@@ -24,12 +24,6 @@ class VCL50_EXPORT EConvertError : public Exception {
 class VCL50_EXPORT EListError : public Exception {
   using Exception::Exception;
 };
-class VCL50_EXPORT EIntError : public Exception {
-  using Exception::Exception;
-};
-class VCL50_EXPORT EDivByZero : public EIntError {
-  using EIntError::EIntError;
-};
 class VCL50_EXPORT EMathError : public Exception {
   using Exception::Exception;
 };

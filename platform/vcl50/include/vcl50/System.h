@@ -57,8 +57,5 @@ constexpr Integer WrapSub(Integer a, Integer b) noexcept {
 constexpr Integer WrapMul(Integer a, Integer b) noexcept {
   return static_cast<Integer>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-// Integer division truncating toward zero; the one overflowing case
-// (minimum / -1) wraps to the minimum. Division by zero raises EDivByZero.
-VCL50_EXPORT Integer WrapDiv(Integer a, Integer b);
 
 }  // namespace vcl

@@ -10,8 +10,8 @@
 
 namespace {
 
-using package_testing::FakePath;
-using package_testing::LoadedPackage;
+using vcl::packages_test::FakePath;
+using vcl::packages_test::LoadedPackage;
 using ::testing::HasSubstr;
 
 // Library still mapped in this process (dlopen with RTLD_NOLOAD only finds it then).
@@ -42,7 +42,7 @@ TEST(PackageLoader, RefusesWhatIsNotAWorkingPackage) {
   const RefusedLibrary cases[] = {
       {"missing file", "/nonexistent/libNoSuchPackage.so", "libNoSuchPackage.so"},
       {"empty name", "", "without a file name"},
-      {"plain library", package_testing::BuildPath("lib/libTarvek.so"), "not a package"},
+      {"plain library", vcl::packages_test::BuildPath("lib/libTarvek.so"), "not a package"},
       {"entry points only in a dependency", FakePath("forwarder"), "not a package"},
       {"library module", FakePath("not_package_module"), "not that of a package module"},
       {"description cut short", FakePath("bad_description"), "invalid package description"},

@@ -9,7 +9,7 @@
 
 #include "vcl50/Packages.h"
 
-namespace package_testing {
+namespace vcl::packages_test {
 
 // A file under the build directory that CTest names in HEBDORA_BUILD_DIR.
 inline std::string BuildPath(const std::string& relative) {
@@ -72,4 +72,4 @@ class ScopedLocale {
   std::optional<std::string> FSaved[3];
 };
 
-}  // namespace package_testing
+}  // namespace vcl::packages_test

@@ -11,7 +11,7 @@
 
 namespace {
 
-using package_testing::ScopedLocale;
+using vcl::packages_test::ScopedLocale;
 using ::testing::ElementsAreArray;
 
 TEST(ResourceLocaleNames, FollowTheLocaleVariablesFromFullNameToLanguage) {
