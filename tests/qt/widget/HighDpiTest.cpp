@@ -113,7 +113,7 @@ TEST_P(HighDpiTest, DrawsAtTheScreensRatioInTheControlsOwnCoordinates) {
   EXPECT_EQ(review->iTop, 59);
   EXPECT_EQ(review->iBottom, 126);
   QSignalSpy over(widget.get(), &hebdora::THebdoraWidget::overAppt);
-  hebdora::testing::Move(*widget, {250, 100});
+  hebdora::qt_test::Move(*widget, {250, 100});
   ASSERT_EQ(over.count(), 1);
   EXPECT_EQ(over[0][0].toInt(), 200);
   EXPECT_EQ(over[0][1].toInt(), 59);
