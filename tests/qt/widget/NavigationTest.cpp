@@ -158,7 +158,7 @@ class WalkTest : public NavigationTest {
     ASSERT_TRUE(widget->hasFocus());
   }
   void Click(QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
-    hebdora::testing::Move(*widget, pos);
+    hebdora::qt_test::Move(*widget, pos);
     QTest::mouseClick(widget.get(), button, Qt::NoModifier, pos);
   }
 };
@@ -332,7 +332,7 @@ TEST_F(WalkTest, ClicksGiveTheTimeOnTheGridAndTheBoxClicked) {
   EXPECT_EQ(clicked.count(), 3);
 
   // Pressed on the widget and released off it: no click.
-  hebdora::testing::Move(*widget, {250, 100});
+  hebdora::qt_test::Move(*widget, {250, 100});
   QTest::mousePress(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 100));
   QTest::mouseRelease(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 450));
   EXPECT_EQ(clicked.count(), 3);
@@ -353,8 +353,8 @@ TEST_F(WalkTest, DoubleClickOnABoxActivatesIt) {
   QSignalSpy clicked(widget.get(), &THebdoraWidget::clicked);
   // As the window system delivers a double click.
   const auto doubleClick = [&](QPoint pos) {
-    using hebdora::testing::SendMouse;
-    hebdora::testing::Move(*widget, pos);
+    using hebdora::qt_test::SendMouse;
+    hebdora::qt_test::Move(*widget, pos);
     SendMouse(*widget, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
     SendMouse(*widget, QEvent::MouseButtonRelease, pos, Qt::LeftButton);
     SendMouse(*widget, QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
@@ -373,7 +373,7 @@ TEST_F(WalkTest, AppointmentToolTipsAreOptInAndShowTheAppointmentAsPlainText) {
   widget->control().SetShowHint(true);
   QCoreApplication::processEvents();
   const auto tipAt = [&](QPoint pos) {
-    hebdora::testing::Move(*widget, pos);
+    hebdora::qt_test::Move(*widget, pos);
     QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
     QCoreApplication::sendEvent(widget.get(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
