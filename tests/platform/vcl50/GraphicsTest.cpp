@@ -31,21 +31,21 @@ TEST(TCanvas, ForwardsPrimitivesWithTheStateTheyWereDrawnIn) {
   const auto& log = driver.Log();
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[0].op, Op::Rectangle);
-  EXPECT_EQ(log[0].rect, TRect(1, 2, 30, 40));
+  EXPECT_EQ(log[0].rect, vcl::Rect(1, 2, 30, 40));
   EXPECT_EQ(log[0].brush.Color, vcl::clAqua);
   EXPECT_EQ(log[0].pen.Color, vcl::clRed);
   EXPECT_EQ(log[0].font.Size, 8);
   EXPECT_EQ(log[1].op, Op::TextOut);
-  EXPECT_EQ(log[1].at, TPoint(5, 6));
+  EXPECT_EQ(log[1].at, (TPoint{5, 6}));
   EXPECT_EQ(log[1].text, "Sun");
   EXPECT_EQ(log[1].font.Size, 12);
   EXPECT_EQ(log[2].op, Op::TextRect);
-  EXPECT_EQ(log[2].rect, TRect(0, 0, 10, 10));
-  EXPECT_EQ(log[2].at, TPoint(2, 3));
+  EXPECT_EQ(log[2].rect, vcl::Rect(0, 0, 10, 10));
+  EXPECT_EQ(log[2].at, (TPoint{2, 3}));
   EXPECT_EQ(log[3].op, Op::Line);
-  EXPECT_EQ(log[3].rect, TRect(0, 14, 700, 14));
-  EXPECT_EQ(log[4].rect, TRect(700, 14, 700, 20));  // from where the last line ended
-  EXPECT_EQ(canvas.PenPos(), TPoint(700, 20));
+  EXPECT_EQ(log[3].rect, vcl::Rect(0, 14, 700, 14));
+  EXPECT_EQ(log[4].rect, vcl::Rect(700, 14, 700, 20));  // from where the last line ended
+  EXPECT_EQ(canvas.PenPos(), (TPoint{700, 20}));
   for (const auto& call : log) EXPECT_EQ(call.device, device->Id());
 }
 
@@ -56,7 +56,7 @@ TEST(TCanvas, WithoutADeviceDrawsNothingButStillMovesThePen) {
   canvas.TextRect(vcl::Rect(0, 0, 5, 5), 0, 0, "x");
   canvas.MoveTo(1, 1);
   canvas.LineTo(-4, 9);
-  EXPECT_EQ(canvas.PenPos(), TPoint(-4, 9));
+  EXPECT_EQ(canvas.PenPos(), (TPoint{-4, 9}));
   EXPECT_EQ(canvas.Handle(), nullptr);
 }
 
@@ -148,8 +148,8 @@ TEST(BitBlt, CopiesBetweenTwoSurfacesOnlyForSrcCopy) {
   EXPECT_EQ(log[0].op, Op::CopyRect);
   EXPECT_EQ(log[0].device, screen->Id());
   EXPECT_EQ(log[0].source, static_cast<hebdora::testing::RecordingDevice*>(source.Device())->Id());
-  EXPECT_EQ(log[0].rect, TRect(3, 4, 73, 44));
-  EXPECT_EQ(log[0].at, TPoint(1, 2));
+  EXPECT_EQ(log[0].rect, vcl::Rect(3, 4, 73, 44));
+  EXPECT_EQ(log[0].at, (TPoint{1, 2}));
 }
 
 TEST(TBitmap, AnExplicitDriverIsUsedInPlaceOfTheDefault) {
