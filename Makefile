@@ -62,7 +62,7 @@ format-check: | deps
 	@$(CXX_FILES) | xargs -0 -r $(CLANG_FORMAT) --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(NOQTBUILD) $(CLANGBUILD)
 
 # ---- Fuzzing (fuzz/): libFuzzer targets built with Clang in $(FUZZBUILD) ----
 # `make fuzz` runs every target for FUZZ_SECONDS; `make fuzz-smoke`, part of
@@ -108,3 +108,38 @@ soak: build $(SANBUILD)/CMakeCache.txt
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  HEBDORA_SOAK_SECONDS=$(SOAK_SECONDS) bin/test_qt --gtest_filter='WidgetSoak.*'
 # ---- end of soak ----
+
+# ---- Without Qt: the toolkit-free libraries, their tests and their install,
+# configured where Qt cannot be found (CMAKE_DISABLE_FIND_PACKAGE_Qt6), to show
+# that none of it needs Qt. Part of `make test`. ----
+NOQTBUILD ?= build-noqt
+
+.PHONY: test-noqt
+
+$(NOQTBUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(NOQTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEBDORA_WITH_QT=OFF \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DHEBDORA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+test-noqt: deps $(NOQTBUILD)/CMakeCache.txt
+	cmake --build $(NOQTBUILD) -j $(JOBS)
+	cd $(NOQTBUILD) && ctest --output-on-failure -j $(JOBS)
+
+test: test-noqt
+# ---- end of without Qt ----
+
+# ---- Clang: the whole project and its tests built with Clang 14 in
+# $(CLANGBUILD). Not part of `make test` (a second full build). ----
+CLANGBUILD ?= build-clang
+CLANG_CC ?= clang-14
+CLANG_CXX ?= clang++-14
+
+.PHONY: test-clang
+
+$(CLANGBUILD)/CMakeCache.txt: | deps
+	CC=$(CLANG_CC) CXX=$(CLANG_CXX) cmake -S . -B $(CLANGBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHEBDORA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+test-clang: deps $(CLANGBUILD)/CMakeCache.txt
+	cmake --build $(CLANGBUILD) -j $(JOBS)
+	cd $(CLANGBUILD) && ctest --output-on-failure -j $(JOBS)
+# ---- end of Clang ----

@@ -14,19 +14,21 @@ set(HEBDORA_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/qt6/plugins/designer)
 
 # ---- Libraries ------------------------------------------------------------------
 set(_hebdora_core_targets Tarvek vcl50 Hebdorapk)
-set(_hebdora_widget_targets vcl50qt HebdoraQt)
 set_target_properties(Hebdorapk PROPERTIES EXPORT_NAME Hebdora)
-set_target_properties(HebdoraQt PROPERTIES EXPORT_NAME Widget)
-set_target_properties(${_hebdora_core_targets} ${_hebdora_widget_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
-
+set_target_properties(${_hebdora_core_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${_hebdora_core_targets} EXPORT HebdoraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(HEBDORA_WITH_QT)
+  set(_hebdora_widget_targets vcl50qt HebdoraQt)
+  set_target_properties(HebdoraQt PROPERTIES EXPORT_NAME Widget)
+  set_target_properties(${_hebdora_widget_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 # The iCalendar library (libical stays a private dependency).
 set_target_properties(HebdoraICal PROPERTIES EXPORT_NAME ICal INSTALL_RPATH "$ORIGIN")
 install(TARGETS HebdoraICal EXPORT HebdoraICalTargets
@@ -36,7 +38,9 @@ install(TARGETS HebdoraICal EXPORT HebdoraICalTargets
 
 # ---- CMake package ------------------------------------------------------------------
 install(EXPORT HebdoraTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
-install(EXPORT HebdoraWidgetTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+if(HEBDORA_WITH_QT)
+  install(EXPORT HebdoraWidgetTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+endif()
 install(EXPORT HebdoraICalTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
 set(HEBDORA_QT_VERSION ${Qt6_VERSION})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HebdoraConfig.cmake.in
@@ -72,7 +76,7 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/hebdora.pc ${CMAKE_BINARY_DIR}/cmake/heb
 # Into Qt's plugin folder under the prefix; with the prefix /usr on Debian that
 # is the folder Designer and QUiLoader search. Elsewhere, point QT_PLUGIN_PATH
 # at <prefix>/<libdir>/qt6/plugins.
-if(TARGET hebdoradesigner)
+if(HEBDORA_WITH_QT)
   file(RELATIVE_PATH _plugin_to_lib /root/${HEBDORA_INSTALL_PLUGINDIR} /root/${CMAKE_INSTALL_LIBDIR})
   set_target_properties(hebdoradesigner PROPERTIES INSTALL_RPATH "$ORIGIN/${_plugin_to_lib}")
   install(TARGETS hebdoradesigner LIBRARY DESTINATION ${HEBDORA_INSTALL_PLUGINDIR})
@@ -80,9 +84,7 @@ endif()
 
 # ---- Programs ------------------------------------------------------------------------------
 # The programs install themselves (apps/); they find the libraries next door.
-file(RELATIVE_PATH _bin_to_lib /root/${CMAKE_INSTALL_BINDIR} /root/${CMAKE_INSTALL_LIBDIR})
-foreach(_app hebdora-render hebdora-demo)
-  if(TARGET ${_app})
-    set_target_properties(${_app} PROPERTIES INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
-  endif()
-endforeach()
+if(HEBDORA_WITH_QT)
+  file(RELATIVE_PATH _bin_to_lib /root/${CMAKE_INSTALL_BINDIR} /root/${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(hebdora-render hebdora-demo PROPERTIES INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
+endif()

@@ -144,19 +144,31 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
       "include/vcl50/System.h",
       "include/vcl50/Packages.h",
       "include/tarvek/Ustrings.h",
-      "include/hebdora/qt/THebdoraWidget.h",
       lib / "cmake/Hebdora/HebdoraConfig.cmake",
       lib / "cmake/Hebdora/HebdoraConfigVersion.cmake",
       lib / "cmake/Hebdora/HebdoraTargets.cmake",
-      lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
       lib / "pkgconfig/hebdora.pc",
-      lib / "qt6/plugins/designer/libhebdoradesigner.so",
   };
-  for (const char* name : {"Tarvek", "vcl50", "Hebdorapk", "vcl50qt", "HebdoraQt"})
+  const std::vector<fs::path> qtParts = {
+      "include/hebdora/qt/THebdoraWidget.h",
+      lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
+      lib / "qt6/plugins/designer/libhebdoradesigner.so",
+      "bin/hebdora-render",
+  };
+  std::vector<std::string> libraries = {"Tarvek", "vcl50", "Hebdorapk"};
+  if (HEBDORA_TEST_WITH_QT) {
+    expected.insert(expected.end(), qtParts.begin(), qtParts.end());
+    libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt"});
+  }
+  for (const auto& name : libraries)
     for (const char* suffix : {".so", ".so.1", ".so.1.0.0.0"})
-      expected.push_back(lib / (std::string("lib") + name + suffix));
+      expected.push_back(lib / ("lib" + name + suffix));
   for (const auto& file : expected) EXPECT_TRUE(fs::exists(prefix / file)) << file;
   EXPECT_TRUE(fs::is_symlink(prefix / lib / "libHebdorapk.so.1"));
+  // A build without Qt installs none of the Qt parts.
+  if (!HEBDORA_TEST_WITH_QT) {
+    for (const auto& file : qtParts) EXPECT_FALSE(fs::exists(prefix / file)) << file;
+  }
 }
 
 TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
@@ -167,6 +179,7 @@ TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
     EXPECT_EQ(RunProgram({(control / program).string(), prefix.string()}, log), 0)
         << program << "\n"
         << Tail(log);
+  if (!HEBDORA_TEST_WITH_QT) return;
 
   const fs::path widget = work / "widget";
   ASSERT_NO_FATAL_FAILURE(BuildConsumer(widget, {"-DCONSUMER_WIDGET=ON"}));

@@ -1,6 +1,6 @@
-target_link_libraries(test_qt PRIVATE Qt6::Test Qt6::Widgets)
 # The vector export tests write SVG and read it back as XML.
-find_package(Qt6 REQUIRED COMPONENTS Svg Xml)
+find_package(Qt6 REQUIRED COMPONENTS Test Svg Xml)
+target_link_libraries(test_qt PRIVATE Qt6::Test Qt6::Widgets)
 target_link_libraries(test_qt PRIVATE Qt6::Svg Qt6::Xml)
 include(${CMAKE_CURRENT_LIST_DIR}/designer/extra.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/widget/hidpi.cmake)

@@ -1,6 +1,4 @@
 // The decoder of the package glyph's device-independent bitmap.
-#if HEBDORA_TEST_DESIGNER_PLUGIN
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -80,5 +78,3 @@ TEST(DibDecoder, RefusesWhatItCannotRead) {
 }
 
 }  // namespace
-
-#endif

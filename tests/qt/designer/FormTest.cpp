@@ -1,8 +1,6 @@
 // Forms: a .ui as Qt Designer stores it (only the properties that were
 // changed from their defaults) loads through QUiLoader and the plugin, and
 // each stored property goes through the control's writer.
-#if HEBDORA_TEST_DESIGNER_PLUGIN
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -168,5 +166,3 @@ TEST_F(Form, PropertiesReadBackAsStored) {
 }
 
 }  // namespace
-
-#endif

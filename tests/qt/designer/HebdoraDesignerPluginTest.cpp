@@ -1,6 +1,4 @@
 // The Qt Designer plugin loaded as Designer loads it.
-#if HEBDORA_TEST_DESIGNER_PLUGIN
-
 #include <gtest/gtest.h>
 
 #include <QPluginLoader>
@@ -99,5 +97,3 @@ TEST(DesignerPlugin, CreatesTheWidgetAndDescribesItsDefaultGeometry) {
 }
 
 }  // namespace
-
-#endif
