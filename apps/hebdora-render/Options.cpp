@@ -79,6 +79,20 @@ void ParseSize(Options& options, const std::string& text) {
   options.height = *h;
 }
 
+// The raster driver draws at ratios from 0.25 to 8.
+constexpr double kMinScale = 0.25;
+constexpr double kMaxScale = 8;
+
+void ParseScale(Options& options, const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (text.empty() || ec != std::errc() || stop != end || !(value >= kMinScale && value <= kMaxScale)) {
+    throw UsageError{"--scale: " + Quote(text) + " is not a number from 0.25 to 8"};
+  }
+  options.scale = value;
+}
+
 struct OptionSpec {
   std::string_view name;
   std::string_view value;  // the value's name in the help text; empty for a flag
@@ -89,6 +103,11 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {"--week", "YYYY-MM-DD", "a date in the week to show (default: today)", ParseWeek},
     {"--size", "WxH", "picture size in pixels, 1 to 10000 each (default: 700x400)", ParseSize},
+    {"--scale", "R",
+     "device pixels per pixel of the week, 0.25 to 8 (default: 1): the PNG\n"
+     "is R times the size, drawn anew at that resolution (sharp text, one\n"
+     "width per rule), its resolution field 96 x R dpi; PNG output only",
+     ParseScale},
     {"--day-start", "TEXT", "first hour of the day, such as 8:00 (default: 8:00)",
      [](Options& o, const std::string& v) { o.dayStart = v; }},
     {"--day-end", "TEXT", "last hour of the day, such as 17:00 (default: 17:00)",

@@ -102,8 +102,6 @@ std::optional<QByteArray> EncodePng(const QImage& image, std::string& error) {
   return bytes;
 }
 
-// Qt's own diagnostics: notes about the environment of a headless run (such as
-// a missing runtime directory) are dropped, real warnings keep one line each.
 enum class Format { Png, Pdf, Svg };
 
 // The output format by the extension of --out, in any case; PNG for
@@ -115,6 +113,8 @@ Format FormatOf(const std::string& out) {
   return Format::Png;
 }
 
+// Qt's own diagnostics: notes about the environment of a headless run (such as
+// a missing runtime directory) are dropped, real warnings keep one line each.
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtDebugMsg || type == QtInfoMsg) return;
   if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
@@ -135,10 +135,19 @@ int Render(const Options& options, char* program) {
   std::vector<hebdora::apps::Appointment> appointments;
   if (options.appointments) appointments = LoadAppointments(*options.appointments);
 
+  const Format format = FormatOf(options.out);
+  if (options.scale != 1 && format != Format::Png) {
+    throw UsageError{"--scale: a PDF or SVG is drawn as vectors, sharp at any size; --scale is "
+                     "for PNG output"};
+  }
+
   // Bitmaps take their surface from the driver installed when they are made,
   // so the driver comes before the control.
-  vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>());
+  auto driver = std::make_shared<vclqt::QtGraphicsDriver>();
+  driver->setDevicePixelRatio(options.scale);
+  vcl::SetGraphicsDriver(driver);
   vclqt::QtImageHost host;  // declared first: the control unbinds before the host goes
+  host.Screen().SetDevicePixelRatio(options.scale);
   hebdora::THebdora week(nullptr);
   week.Font().Name = "DejaVu Sans";
   week.SetBounds(0, 0, options.width, options.height);
@@ -167,7 +176,7 @@ int Render(const Options& options, char* program) {
 
   std::string error;
   std::optional<QByteArray> bytes;
-  switch (FormatOf(options.out)) {
+  switch (format) {
     case Format::Png:
       bytes = EncodePng(host.Image(), error);
       break;
@@ -175,7 +184,7 @@ int Render(const Options& options, char* program) {
     case Format::Svg:
       try {
         const QString title = QStringLiteral("Hebdora week");
-        bytes = FormatOf(options.out) == Format::Pdf
+        bytes = format == Format::Pdf
                     ? hebdora::WeekToPdf(week, QGuiApplication::palette(), title)
                     : hebdora::WeekToSvg(week, QGuiApplication::palette(), title);
       } catch (const std::exception& e) {

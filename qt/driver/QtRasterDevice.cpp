@@ -21,7 +21,7 @@ namespace {
 using vcl::Int64;
 using vcl::Integer;
 
-constexpr int kDotsPerMetre96Dpi = 3780;  // 96 dpi
+constexpr double kDotsPerMetre96Dpi = 96 / 0.0254;  // 3779.5, written as 3780 at ratio 1
 // Text placed farther away than this is outside any image the driver makes and
 // outside the fixed-point range of the raster engine.
 constexpr Int64 kMaxTextCoordinate = Int64{1} << 24;

@@ -46,6 +46,46 @@ TEST_F(RenderCli, WritesAPngOfTheRequestedSizeAndPrintsItsPath) {
   }
 }
 
+// The pHYs chunk's dots per metre (x, y) of a PNG file; {-1, -1} without one.
+std::pair<long, long> PngDotsPerMetre(const std::string& bytes) {
+  auto be32 = [&](std::size_t at) {
+    long v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const long length = be32(at);
+    if (bytes.compare(at + 4, 4, "pHYs") == 0 && at + 16 <= bytes.size()) {
+      return {be32(at + 8), be32(at + 12)};
+    }
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return {-1, -1};
+}
+
+TEST_F(RenderCli, ScaleDrawsThePngAtThatRatioWithTheMatchingResolution) {
+  struct Case {
+    std::vector<std::string> args;
+    long width, height;
+    long dotsPerMetre;  // 96 dpi times the scale
+  } cases[] = {
+      {{}, 700, 400, 3780},
+      {{"--scale", "1.5"}, 1050, 600, 5669},
+      {{"--scale", "2", "--size", "350x200"}, 700, 400, 7559},
+      {{"--scale=3", "--size", "100x50"}, 300, 150, 11339},
+      {{"--scale", "0.25", "--size", "8x4"}, 2, 1, 945},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--out", "scaled.png"});
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string png = ReadFile(dir / "scaled.png");
+    EXPECT_EQ(PngSize(png), std::make_pair(c.width, c.height)) << args[0];
+    EXPECT_EQ(PngDotsPerMetre(png), std::make_pair(c.dotsPerMetre, c.dotsPerMetre)) << args[0];
+  }
+}
+
 TEST_F(RenderCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
   struct Case {
     std::vector<std::string> args;
@@ -62,6 +102,11 @@ TEST_F(RenderCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
       {{"--size", "-7x4"}, "--size"},
       {{"--out"}, "--out"},
       {{"--appointments", "missing.txt"}, "--appointments"},
+      {{"--scale", "0"}, "--scale"},
+      {{"--scale", "8.5"}, "--scale"},
+      {{"--scale", "two"}, "--scale"},
+      {{"--scale", "nan"}, "--scale"},
+      {{"--scale", "2", "--out", "week.pdf"}, "--scale"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);
