@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "Palette.h"
 #include "SampleWeek.h"
 #include "hebdora/qt/THebdoraWidget.h"
 
@@ -54,7 +55,8 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   FHover->setText(QStringLiteral("Point at an appointment; click for the date and time."));
 
   THebdora& week = FCalendar->control();
-  apps::LoadSampleWeek(week);
+  // The colour set that keeps box texts readable on the palette in use.
+  apps::LoadSampleWeek(week, apps::IsDarkPalette(FCalendar->palette()));
   week.SetShowHint(true);
   FCalendar->setAppointmentToolTips(true);
 

@@ -2,6 +2,7 @@
 //
 //   --screenshot FILE  save a picture of the window once it is shown, then quit
 //   --quit-after MS    quit after MS milliseconds
+//   --palette NAME     light (the platform's palette) or dark (Fusion's dark scheme)
 //
 // Exit codes: 0 normal end, 1 the screenshot could not be taken or written
 // (also when --quit-after comes first), 2 bad command line.
@@ -14,6 +15,7 @@
 #include <cstdio>
 
 #include "DemoWindow.h"
+#include "Palette.h"
 
 namespace {
 
@@ -57,6 +59,10 @@ struct CommandLine {
                                 QStringLiteral("FILE")};
   QCommandLineOption quitAfter{QStringLiteral("quit-after"),
                                QStringLiteral("Quit after MS milliseconds."), QStringLiteral("MS")};
+  QCommandLineOption palette{
+      QStringLiteral("palette"),
+      QStringLiteral("light (the platform's palette, the default) or dark (Fusion's dark scheme)."),
+      QStringLiteral("NAME")};
 
   CommandLine() {
     parser.setApplicationDescription(
@@ -64,6 +70,7 @@ struct CommandLine {
     parser.addHelpOption();
     parser.addOption(screenshot);
     parser.addOption(quitAfter);
+    parser.addOption(palette);
   }
 };
 
@@ -111,6 +118,17 @@ int main(int argc, char* argv[]) {
     if (!ok || quitMs < 0) {
       std::fprintf(stderr, "hebdora-demo: --quit-after needs a number of milliseconds, not %s\n",
                    qPrintable(parser.value(quitAfter)));
+      return 2;
+    }
+  }
+
+  if (parser.isSet(line.palette)) {
+    const QString name = parser.value(line.palette);
+    if (name == QLatin1String("dark")) {
+      QApplication::setStyle(QStringLiteral("Fusion"));
+      QApplication::setPalette(hebdora::apps::DarkPalette());
+    } else if (name != QLatin1String("light")) {
+      std::fprintf(stderr, "hebdora-demo: --palette is light or dark, not %s\n", qPrintable(name));
       return 2;
     }
   }

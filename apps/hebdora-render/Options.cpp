@@ -93,6 +93,13 @@ void ParseScale(Options& options, const std::string& text) {
   options.scale = value;
 }
 
+void ParsePalette(Options& options, const std::string& text) {
+  if (text != "light" && text != "dark") {
+    throw UsageError{"--palette: " + Quote(text) + " is neither light nor dark"};
+  }
+  options.darkPalette = text == "dark";
+}
+
 struct OptionSpec {
   std::string_view name;
   std::string_view value;  // the value's name in the help text; empty for a flag
@@ -108,6 +115,10 @@ const OptionSpec kOptions[] = {
      "is R times the size, drawn anew at that resolution (sharp text, one\n"
      "width per rule), its resolution field 96 x R dpi; PNG output only",
      ParseScale},
+    {"--palette", "NAME",
+     "light (default: the platform's palette) or dark (Fusion's dark\n"
+     "scheme); the sample users' colours follow it",
+     ParsePalette},
     {"--day-start", "TEXT", "first hour of the day, such as 8:00 (default: 8:00)",
      [](Options& o, const std::string& v) { o.dayStart = v; }},
     {"--day-end", "TEXT", "last hour of the day, such as 17:00 (default: 17:00)",

@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> user;
   std::optional<std::string> appointments;
   std::string out = "week.png";  // "-" is standard output
+  bool darkPalette = false;      // Fusion's dark scheme instead of the platform's palette
   double scale = 1;              // device pixels per pixel of the control (PNG only)
   bool help = false;
 };

@@ -18,6 +18,7 @@
 
 #include "Options.h"
 #include "Output.h"
+#include "Palette.h"
 #include "Quote.h"
 #include "SampleWeek.h"
 #include "hebdora/Hebdora.h"
@@ -131,6 +132,8 @@ int Render(const Options& options, char* program) {
   char* qtArgv[] = {program, nullptr};
   QGuiApplication app(qtArgc, qtArgv);
   QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+  if (options.darkPalette) QGuiApplication::setPalette(hebdora::apps::DarkPalette());
+  const bool dark = hebdora::apps::IsDarkPalette(QGuiApplication::palette());
 
   std::vector<hebdora::apps::Appointment> appointments;
   if (options.appointments) appointments = LoadAppointments(*options.appointments);
@@ -150,13 +153,16 @@ int Render(const Options& options, char* program) {
   host.Screen().SetDevicePixelRatio(options.scale);
   hebdora::THebdora week(nullptr);
   week.Font().Name = "DejaVu Sans";
+  // The rules in the palette's text colour, as the widget draws them.
+  week.Canvas().Pen().Color = vcl::clWindowText;
   week.SetBounds(0, 0, options.width, options.height);
   if (options.week) week.SetWeekDate(*options.week);
   if (options.appointments) {
     hebdora::apps::SetAppointments(week, appointments);
-    for (const auto& c : hebdora::apps::SampleUserColors()) week.SetUserColor(c.User, c.Color);
+    for (const auto& c : hebdora::apps::SampleUserColors(dark)) week.SetUserColor(c.User, c.Color);
+    week.SetApptColor(hebdora::apps::SampleApptColor(dark));
   } else {
-    hebdora::apps::LoadSampleWeek(week);
+    hebdora::apps::LoadSampleWeek(week, dark);
   }
   host.Bind(week);
 

@@ -140,6 +140,12 @@ ControlWidget::Private::Private(ControlWidget& owner)
 
 void ControlWidget::Private::bind(vcl::TGraphicControl* control) {
   control->Bind(&q);  // raises when the control belongs to another host
+  // Rules, grid and outlines are drawn with the canvas pen, black by default:
+  // invisible on a dark palette. A control that still has the default pen gets
+  // the palette's text colour instead (a system colour, so it follows later
+  // palette changes); a pen the host has set is its own and left alone.
+  vcl::TPen& pen = control->Canvas().Pen();
+  if (pen == vcl::TPen()) pen.Color = vcl::clWindowText;
   m_control = control;
   m_boundControl = control;
   markStale();

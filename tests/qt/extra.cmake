@@ -4,3 +4,5 @@ target_link_libraries(test_qt PRIVATE Qt6::Test Qt6::Widgets)
 target_link_libraries(test_qt PRIVATE Qt6::Svg Qt6::Xml)
 include(${CMAKE_CURRENT_LIST_DIR}/designer/extra.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/widget/hidpi.cmake)
+# The palette tests measure the sample week of the applications.
+target_link_libraries(test_qt PRIVATE hebdora_sample)

@@ -27,6 +27,7 @@ TEST_F(DemoCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
       {{"--quit-after", "soon"}, "--quit-after"},
       {{"--quit-after", "-5"}, "--quit-after"},
       {{"--screenshot"}, "--screenshot"},
+      {{"--palette", "sepia"}, "--palette"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);
@@ -50,7 +51,7 @@ TEST_F(DemoCli, HelpNeedsNoDisplay) {
   }
   const RunResult r = Run({"--help"}, &env);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  for (const char* option : {"--screenshot", "--quit-after", "--help"}) {
+  for (const char* option : {"--screenshot", "--quit-after", "--palette", "--help"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option << " in " << r.out;
   }
 }

@@ -107,6 +107,7 @@ TEST_F(RenderCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
       {{"--scale", "two"}, "--scale"},
       {{"--scale", "nan"}, "--scale"},
       {{"--scale", "2", "--out", "week.pdf"}, "--scale"},
+      {{"--palette", "sepia"}, "--palette"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);

@@ -33,6 +33,10 @@ VCL50QT_EXPORT void EnsureGraphicsDriver();
 //   the control anew and shows it: the first show, a resize, a palette or font
 //   change, a deferred repaint of the control (Invalidate, CM_COLORCHANGED),
 //   repaintControl(), and Qt's own update() and repaint();
+// - a control whose canvas pen is still the default one (solid black, width 1)
+//   when it is bound gets clWindowText as its pen colour, the palette's text
+//   colour, so that its rules and outlines stay visible on a dark palette; a
+//   pen the host has set before or sets later is kept as it is;
 // - resizing the widget sets the control's Width and Height; the control's
 //   Constraints become the widget's minimum and maximum size;
 // - every mouse move becomes Perform(WM_MOUSEMOVE, MK_* keys, position) in
