@@ -114,6 +114,25 @@ TEST_F(Form, LoaderKnowsTheCalendar) {
   EXPECT_TRUE(loader.availableWidgets().contains("hebdora::THebdoraWidget"));
 }
 
+// addPluginPath takes the designer folder itself; its parent (what
+// QT_PLUGIN_PATH takes) finds no plugin, and the form still loads, with no
+// error but a plain QWidget in the calendar's place. USING.md warns of this.
+TEST(FormPluginPath, TheParentOfTheDesignerFolderGivesAPlainWidget) {
+  QUiLoader wrong;
+  wrong.clearPluginPaths();
+  wrong.addPluginPath(PluginDir() + QStringLiteral("/.."));
+  EXPECT_FALSE(wrong.availableWidgets().contains("hebdora::THebdoraWidget"));
+  QBuffer buffer;
+  buffer.setData(FormText());
+  buffer.open(QIODevice::ReadOnly);
+  const std::unique_ptr<QWidget> form(wrong.load(&buffer));
+  ASSERT_NE(form, nullptr);
+  const QWidget* placeholder = form->findChild<QWidget*>("calendar");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(qobject_cast<const THebdoraWidget*>(placeholder), nullptr);
+  EXPECT_STREQ(placeholder->metaObject()->className(), "QWidget");
+}
+
 TEST_F(Form, StoredPropertiesGoThroughTheWriters) {
   const auto form = Load(FormText());
   ASSERT_NE(form, nullptr);
