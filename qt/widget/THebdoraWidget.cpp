@@ -16,6 +16,7 @@
 #include <functional>
 #include <utility>
 
+#include "Accessible.h"
 #include "WeekModel.h"
 
 #include "hebdora/qt/driver/QtRasterDevice.h"
@@ -107,7 +108,9 @@ class THebdoraWidget::Private {
     m_week = week;
     QPointer<THebdoraWidget> alive(&q);
     moveTo(m_day, -1, -1);
-    if (alive) emit q.weekChanged(week);
+    if (!alive) return;
+    detail::AccessibleWeekChanged(q);
+    emit q.weekChanged(week);
   }
   // A paint may show a week that control() was given directly; the check
   // waits for the event loop so that no handler of weekChanged runs inside
@@ -145,6 +148,7 @@ class THebdoraWidget::Private {
     m_index = index;
     m_slot = slot;
     q.update();
+    detail::AccessibleCurrentChanged(q);
     emit q.currentChanged(day, index);
   }
 
@@ -266,8 +270,12 @@ THebdoraWidget::THebdoraWidget(QWidget* parent)
     : ControlWidget(MakeCalendar(), parent),
       d(std::make_unique<Private>(*this, *static_cast<Calendar*>(hostedControl()))) {
   d->m_calendar.setWidget(this);
-  d->m_calendar.setAfterPaint([this] { d->queueWeekCheck(); });
+  d->m_calendar.setAfterPaint([this] {
+    d->queueWeekCheck();
+    detail::AccessiblePainted(*this);
+  });
   setFocusPolicy(Qt::StrongFocus);
+  detail::InstallAccessibility();
 }
 
 THebdoraWidget::~THebdoraWidget() {
@@ -500,7 +508,14 @@ void THebdoraWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (index >= 0) emit appointmentActivated(index);
 }
 
-void THebdoraWidget::focusInEvent(QFocusEvent* event) { ControlWidget::focusInEvent(event); }
+void THebdoraWidget::focusInEvent(QFocusEvent* event) {
+  ControlWidget::focusInEvent(event);
+  // Qt reports the widget's own focus after this handler; the current day or
+  // appointment inside it is reported after that.
+  QMetaObject::invokeMethod(
+      this, [this] { if (hasFocus()) detail::AccessibleCurrentChanged(*this); },
+      Qt::QueuedConnection);
+}
 
 void THebdoraWidget::focusOutEvent(QFocusEvent* event) { ControlWidget::focusOutEvent(event); }
 
