@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hebdora/qt/driver/QtRasterDevice.h"
+#include "hebdora/qt/host/Convert.h"
 #include "vcl50/SysUtils.h"
 
 namespace vclqt {
@@ -54,12 +55,6 @@ struct Box {
 constexpr Box kEverywhere{-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
 
 Int64 Clamp64(Int64 v, Int64 lo, Int64 hi) { return std::min(std::max(v, lo), hi); }
-
-// The plain colour of a resolved QColor.
-vcl::TColor PlainColor(const QColor& c) {
-  return static_cast<vcl::TColor>(c.red()) | static_cast<vcl::TColor>(c.green()) << 8 |
-         static_cast<vcl::TColor>(c.blue()) << 16;
-}
 
 QColor Resolve(vcl::TColor color, const std::optional<QPalette>& palette) {
   if (!vcl::IsSystemColor(color)) return ResolveColor(color, QPalette());
@@ -195,9 +190,9 @@ class QtPictureDevice::Private {
     op.font = canvas.Font();
     op.brush = canvas.Brush();
     op.pen = canvas.Pen();
-    op.font.Color = PlainColor(Resolve(op.font.Color, m_palette));
-    op.brush.Color = PlainColor(Resolve(op.brush.Color, m_palette));
-    op.pen.Color = PlainColor(Resolve(op.pen.Color, m_palette));
+    op.font.Color = ToTColor(Resolve(op.font.Color, m_palette));
+    op.brush.Color = ToTColor(Resolve(op.brush.Color, m_palette));
+    op.pen.Color = ToTColor(Resolve(op.pen.Color, m_palette));
     m_operations.push_back(std::move(op));
   }
 

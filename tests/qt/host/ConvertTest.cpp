@@ -71,4 +71,14 @@ TEST(ColourConversion, QColorToPlainTColor) {
   EXPECT_THROW(vclqt::ToTColor(QColor()), vcl::EConvertError);
 }
 
+TEST(ColourConversion, PlainColoursRoundTripAndComeOutOpaque) {
+  for (vcl::TColor c :
+       {vcl::clBlack, vcl::clRed, vcl::clAqua, vcl::TColor{0x563412u}, vcl::TColor{0xFFFFFFu}}) {
+    const QColor q = vclqt::ResolveColor(c, QPalette());
+    EXPECT_EQ(q.alpha(), 255) << c;
+    EXPECT_EQ(vclqt::ToTColor(q), c) << c;
+  }
+  EXPECT_EQ(vclqt::ResolveColor(0x563412u, QPalette()), QColor(0x12, 0x34, 0x56));
+}
+
 }  // namespace

@@ -13,15 +13,10 @@
 #include <optional>
 
 #include "hebdora/qt/Vcl50QtExport.h"
+#include "hebdora/qt/host/Convert.h"  // ResolveColor, which surfaces draw with
 #include "vcl50/Graphics.h"
 
 namespace vclqt {
-
-// Resolves a colour of the class library: plain 0x00BBGGRR values map to
-// QColor(r, g, b); system colours (top bit set) to a role of `palette`.
-VCL50QT_EXPORT QColor ResolveColor(vcl::TColor color, const QPalette& palette);
-// The same against the application palette (QGuiApplication::palette()).
-VCL50QT_EXPORT QColor ResolveColor(vcl::TColor color);
 
 // Pixel size of a font of `points` at 96 dpi: round(points * 96 / 72).
 VCL50QT_EXPORT int PixelSizeForPoints(vcl::Integer points);

@@ -1,8 +1,11 @@
-// Conversions between values of the class library and their Qt counterparts.
+// Conversions between values of the class library and their Qt counterparts,
+// all of them: the driver draws with these colours, the host and the widget
+// take dates and colours through them.
 #pragma once
 
 #include <QColor>
 #include <QDateTime>
+#include <QPalette>
 
 #include "hebdora/qt/Vcl50QtExport.h"
 #include "vcl50/Graphics.h"
@@ -31,8 +34,15 @@ VCL50QT_EXPORT vcl::TDateTime ToTDateTime(const QDateTime& value);
 
 // ---- TColor <-> QColor ------------------------------------------------------
 // The plain colour 0x00BBGGRR of a QColor (alpha is dropped). Raises
-// vcl::EConvertError for an invalid QColor. The reverse is ResolveColor of the
-// raster driver, which also resolves system colours.
+// vcl::EConvertError for an invalid QColor.
 VCL50QT_EXPORT vcl::TColor ToTColor(const QColor& color);
+
+// The QColor of a colour of the class library, opaque: a plain 0x00BBGGRR
+// value maps to QColor(r, g, b), a system colour (top bit set) to a role of
+// `palette`.
+VCL50QT_EXPORT QColor ResolveColor(vcl::TColor color, const QPalette& palette);
+// The same against the application palette (QGuiApplication::palette()), or
+// classic system colours while there is no application.
+VCL50QT_EXPORT QColor ResolveColor(vcl::TColor color);
 
 }  // namespace vclqt
