@@ -71,6 +71,18 @@ QString CustomWidget::domXml() const {
              "   <rect><x>0</x><y>0</y><width>700</width><height>400</height></rect>\n"
              "  </property>\n"
              " </widget>\n"
+             // Time texts and a user's name are data, not words to translate:
+             // Designer stores them with notr="true" and uic wraps no tr().
+             " <customwidgets>\n"
+             "  <customwidget>\n"
+             "   <class>%1</class>\n"
+             "   <propertyspecifications>\n"
+             "    <stringpropertyspecification name=\"DayStart\" notr=\"true\" type=\"singleline\"/>\n"
+             "    <stringpropertyspecification name=\"DayEnd\" notr=\"true\" type=\"singleline\"/>\n"
+             "    <stringpropertyspecification name=\"ShowUser\" notr=\"true\" type=\"singleline\"/>\n"
+             "   </propertyspecifications>\n"
+             "  </customwidget>\n"
+             " </customwidgets>\n"
              "</ui>\n")
       .arg(QString::fromLatin1(m_binding.widgetClass), QString::fromLatin1(m_binding.objectName));
 }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPointer>
 #include <QTextDocument>
@@ -19,6 +20,7 @@
 #include "Accessible.h"
 #include "WeekModel.h"
 
+#include "hebdora/qt/WeekExport.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/ErrorHandler.h"
 
@@ -289,6 +291,23 @@ const THebdora& THebdoraWidget::control() const noexcept { return d->m_calendar;
 
 QSize THebdoraWidget::sizeHint() const { return {700, 400}; }
 
+bool THebdoraWidget::print(QPagedPaintDevice* device) {
+  if (device == nullptr) {
+    qWarning("THebdoraWidget: print: there is no device to print on");
+    return false;
+  }
+  QPainter painter;
+  if (!painter.begin(device)) {
+    qWarning("THebdoraWidget: print: the device cannot be painted on");
+    return false;
+  }
+  const QRectF page(0, 0, device->width(), device->height());
+  const bool printed =
+      vclqt::ReportErrors([&] { RenderWeek(d->m_calendar, painter, page, palette()); });
+  painter.end();
+  return printed;
+}
+
 QColor THebdoraWidget::apptColor() const {
   return vclqt::ResolveColor(d->m_calendar.ApptColor(), palette());
 }
@@ -321,12 +340,15 @@ QString THebdoraWidget::dayStart() const {
 
 void THebdoraWidget::setDayStart(const QString& text) {
   Write([&] { d->m_calendar.SetDayStart(text.toStdString()); });
+  // The writer only stores; a form in Designer shows the new day at once.
+  repaintControl();
 }
 
 QString THebdoraWidget::dayEnd() const { return QString::fromStdString(d->m_calendar.DayEnd()); }
 
 void THebdoraWidget::setDayEnd(const QString& text) {
   Write([&] { d->m_calendar.SetDayEnd(text.toStdString()); });
+  repaintControl();
 }
 
 QDateTime THebdoraWidget::weekDate() const { return vclqt::ToQDateTime(d->m_calendar.WeekDate()); }
@@ -337,6 +359,7 @@ void THebdoraWidget::setWeekDate(const QDateTime& value) {
     return;
   }
   Write([&] { d->m_calendar.SetWeekDate(vclqt::ToTDateTime(value)); });
+  repaintControl();
   d->noteWeek();
 }
 

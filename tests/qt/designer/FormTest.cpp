@@ -51,8 +51,8 @@ struct StoredProperty {
 const StoredProperty kStored[] = {
     {"ApptColor", "<color><red>255</red><green>0</green><blue>0</blue></color>"},
     {"ShowAllUsers", "<bool>false</bool>"},
-    {"ShowUser", "<string>ann</string>"},
-    {"DayStart", "<string>7:00</string>"},
+    {"ShowUser", "<string notr=\"true\">ann</string>"},
+    {"DayStart", "<string notr=\"true\">7:00</string>"},
     {"WeekDate",
      "<datetime><hour>10</hour><minute>30</minute><second>0</second>"
      "<year>2000</year><month>1</month><day>4</day></datetime>"},

@@ -83,17 +83,33 @@ TEST(DesignerPlugin, CreatesTheWidgetAndDescribesItsDefaultGeometry) {
 
   QXmlStreamReader xml(calendar->domXml());
   QString widgetClass;
+  QString specifiedClass;
   QSize size;
+  QStringList untranslated;  // string properties Designer stores with notr="true"
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (xml.name() == QLatin1String("widget"))
       widgetClass = xml.attributes().value("class").toString();
     if (xml.name() == QLatin1String("width")) size.setWidth(xml.readElementText().toInt());
     if (xml.name() == QLatin1String("height")) size.setHeight(xml.readElementText().toInt());
+    if (xml.name() == QLatin1String("class")) specifiedClass = xml.readElementText();
+    if (xml.name() == QLatin1String("stringpropertyspecification") &&
+        xml.attributes().value("notr") == QLatin1String("true")) {
+      untranslated << xml.attributes().value("name").toString();
+    }
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   EXPECT_EQ(widgetClass, calendar->name());
   EXPECT_EQ(size, QSize(700, 400));
+  // Time texts and user names are data: no translator may change them.
+  EXPECT_EQ(specifiedClass, calendar->name());
+  untranslated.sort();
+  EXPECT_EQ(untranslated, QStringList({"DayEnd", "DayStart", "ShowUser"}));
+  // Each names a string property of the widget.
+  for (const QString& name : untranslated) {
+    EXPECT_EQ(widget->property(name.toUtf8().constData()).metaType().id(), QMetaType::QString)
+        << name.toStdString();
+  }
 }
 
 }  // namespace

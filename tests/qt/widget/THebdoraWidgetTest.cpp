@@ -314,22 +314,25 @@ TEST_F(WidgetTest, PropertiesReadTheControlAndWriteThroughItsWriters) {
   struct Case {
     const char* name;
     QVariant value;
-    int paints;  // direct paints the writer makes
+    int paints;     // direct paints the writer makes
+    int scheduled;  // paints the widget then asks for (a stored value shows at once)
   };
   const Case cases[] = {
-      {"ShowAllUsers", false, 1},
-      {"ShowAllUsers", false, 1},  // unchanged still paints
-      {"ShowUser", QStringLiteral("ann"), 1},
-      {"ShowUser", QStringLiteral("ann"), 1},
-      {"DayStart", QStringLiteral("9:00"), 0},
-      {"DayEnd", QStringLiteral("18:00"), 0},
-      {"WeekDate", QDateTime(QDate(2024, 2, 29), QTime(13, 30)), 0},
+      {"ShowAllUsers", false, 1, 0},
+      {"ShowAllUsers", false, 1, 0},  // unchanged still paints
+      {"ShowUser", QStringLiteral("ann"), 1, 0},
+      {"ShowUser", QStringLiteral("ann"), 1, 0},
+      {"DayStart", QStringLiteral("9:00"), 0, 1},
+      {"DayEnd", QStringLiteral("18:00"), 0, 1},
+      {"WeekDate", QDateTime(QDate(2024, 2, 29), QTime(13, 30)), 0, 1},
   };
   for (const Case& k : cases) {
     QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
     ASSERT_TRUE(widget->setProperty(k.name, k.value)) << k.name;
     EXPECT_EQ(painted.count(), k.paints) << k.name;
     EXPECT_EQ(widget->property(k.name), k.value) << k.name;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted.count(), k.paints + k.scheduled) << k.name;
   }
   EXPECT_FALSE(c.ShowAllUsers());
   EXPECT_EQ(c.ShowUser(), "ann");

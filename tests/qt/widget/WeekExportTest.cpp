@@ -1,9 +1,14 @@
 // The week as PDF and SVG: the texts read back (SVG text elements, the PDF
 // through pdftotext), the rectangles stand where the PNG of the raster driver
-// has them, and exporting leaves the control as it was.
+// has them, and exporting leaves the control as it was; the widget printed
+// on a page.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDomDocument>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "hebdora/qt/THebdoraWidget.h"
 #include "hebdora/qt/WeekExport.h"
 #include "hebdora/qt/driver/QtImageHost.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
@@ -227,6 +233,67 @@ TEST_F(WeekExport, RefusesWhatItCannotDraw) {
   EXPECT_THROW(hebdora::RenderWeek(*week, painter, QRectF(0, 0, 100, 100), QPalette()),
                vcl::Exception);
   EXPECT_TRUE(painter.isActive());
+}
+
+// THebdoraWidget::print: the widget's week on one page, fitted to the
+// paintable area by one scale, and nothing printed for what cannot be drawn.
+TEST(WidgetPrint, PrintsTheWeekOnOnePageFittedToItsPaintableArea) {
+  hebdora::THebdoraWidget calendar;  // never shown: the control's size is set directly
+  calendar.control().SetBounds(0, 0, 700, 400);
+  calendar.control().SetWeekDate(vcl::EncodeDate(2026, 12, 23));
+  for (const Appointment& a : kWeek) calendar.control().SetTime(a.day, a.start, a.end, a.text, a.user, "");
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString pdf = dir.filePath("printed.pdf");
+  QSizeF paintable;
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(96);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    paintable = QSizeF(writer.width(), writer.height());
+    ASSERT_TRUE(calendar.print(&writer));
+  }
+  const auto text = RunTool("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(text) << "pdftotext (poppler-utils) did not run";
+  for (const char* word : {"12/20/2026", "12/26/2026", "Review", "Market", "9:00-10:30"}) {
+    EXPECT_TRUE(QString::fromUtf8(*text).contains(QString::fromUtf8(word))) << word;
+  }
+  ASSERT_TRUE(RunTool("pdftoppm", {"-r", "96", "-aa", "no", "-aaVector", "no", "-png",
+                                   "-singlefile", pdf, dir.filePath("page")}));
+  const QImage page = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+  QRect drawn;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if ((page.pixel(x, y) | 0xFF000000u) != qRgb(255, 255, 255)) drawn |= QRect(x, y, 1, 1);
+  // The width limits the scale on A4 landscape: the week spans the paintable
+  // width from the left margin, and its height keeps the proportion 700:400.
+  const double margin = 10 / 25.4 * 96;
+  const double scale = std::min(paintable.width() / 700, paintable.height() / 400);
+  EXPECT_NEAR(scale, paintable.width() / 700, 1e-9);
+  EXPECT_NEAR(drawn.left(), margin, 2);
+  EXPECT_NEAR(drawn.top(), margin, 2);
+  EXPECT_NEAR(drawn.right() + 1, margin + 700 * scale, 2);
+  EXPECT_NEAR(drawn.bottom() + 1, margin + 400 * scale, 2);
+}
+
+TEST(WidgetPrint, NothingToPrintOnOrNothingToDrawIsAFailure) {
+  std::vector<std::string> errors;
+  const vclqt::ErrorHandler previous = vclqt::SetErrorHandler(
+      [&](std::exception_ptr e) { errors.push_back(vclqt::DescribeError(e)); });
+  hebdora::THebdoraWidget calendar;
+  calendar.resize(700, 400);
+  EXPECT_FALSE(calendar.print(nullptr));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  calendar.control().SetDayStart("8:7x");
+  EXPECT_FALSE(calendar.print(&writer));
+  vclqt::SetErrorHandler(previous);
+  EXPECT_EQ(errors, std::vector<std::string>{"EConvertError: '8:7x' is not a valid time"});
 }
 
 }  // namespace

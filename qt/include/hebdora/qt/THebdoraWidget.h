@@ -14,6 +14,8 @@
 #include "hebdora/qt/host/ControlWidget.h"
 #include "hebdora/qt/host/Convert.h"
 
+class QPagedPaintDevice;
+
 namespace hebdora {
 
 // TDateTime <-> QDateTime in local time (days since 30 December 1899, the
@@ -30,10 +32,10 @@ using vclqt::ToTDateTime;
 //   ApptColor     SetApptColor: a different colour brings one deferred repaint
 //   ShowAllUsers  SetShowAll: paints at once, also for an unchanged value
 //   ShowUser      SetUser: paints at once, also for an unchanged value
-//   DayStart      stored; shows at the next paint (call repaintControl() to see it)
-//   DayEnd        stored; shows at the next paint
-//   WeekDate      SetWeekDate; shows at the next paint (the week slots below
-//                 also repaint)
+//   DayStart      stored by the writer, which does not paint; the widget then
+//                 schedules a repaint, so the form shows it at once
+//   DayEnd        the same
+//   WeekDate      SetWeekDate, then a scheduled repaint, as the week slots below
 //   DayDate       read-only: the date of the day under the pointer's last move
 //   AppointmentToolTips  the widget's own: see appointmentToolTips()
 //
@@ -78,6 +80,16 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
 
   // 700 x 400, the calendar's natural size (columns of 100 pixels).
   QSize sizeHint() const override;
+
+  // Prints the week the control shows now (its size, properties and
+  // appointments) on one page of device (a QPrinter, a QPdfWriter), fitted to
+  // the page's paintable area by one scale, centred across it at its top,
+  // with system colours from the widget's palette. Lines, boxes and texts stay
+  // vectors. The control itself is not painted and raises no events (see
+  // RenderWeek in WeekExport.h). Returns false, with a warning for a null or
+  // unpaintable device and the error passed to vclqt's error handler for a
+  // week that cannot be drawn (a DayStart that is not a time, ...).
+  bool print(QPagedPaintDevice* device);
 
   QColor apptColor() const;
   void setApptColor(const QColor& color);
