@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "vcl50/SysUtils.h"
 
@@ -90,86 +91,44 @@ QColor ResolveColor(vcl::TColor color, const QPalette& palette) {
     return QColor(static_cast<int>(color & 0xFFu), static_cast<int>((color >> 8) & 0xFFu),
                   static_cast<int>((color >> 16) & 0xFFu));
   }
-  QColor c;
-  switch (color & 0x00FFFFFFu) {
-    case 0x00:
-      c = palette.color(QPalette::Button);
-      break;  // clScrollBar
-    case 0x01:
-      c = palette.color(QPalette::Window);
-      break;  // clBackground
-    case 0x02:
-      c = palette.color(QPalette::Highlight);
-      break;  // clActiveCaption
-    case 0x03:
-      c = palette.color(QPalette::Mid);
-      break;  // clInactiveCaption
-    case 0x04:
-      c = palette.color(QPalette::Window);
-      break;  // clMenu
-    case 0x05:
-      c = palette.color(QPalette::Base);
-      break;  // clWindow
-    case 0x06:
-      c = palette.color(QPalette::WindowText);
-      break;  // clWindowFrame
-    case 0x07:
-      c = palette.color(QPalette::WindowText);
-      break;  // clMenuText
-    case 0x08:
-      c = palette.color(QPalette::Text);
-      break;  // clWindowText
-    case 0x09:
-      c = palette.color(QPalette::HighlightedText);
-      break;  // clCaptionText
-    case 0x0A:
-      c = palette.color(QPalette::Button);
-      break;  // clActiveBorder
-    case 0x0B:
-      c = palette.color(QPalette::Button);
-      break;  // clInactiveBorder
-    case 0x0C:
-      c = palette.color(QPalette::Dark);
-      break;  // clAppWorkSpace
-    case 0x0D:
-      c = palette.color(QPalette::Highlight);
-      break;  // clHighlight
-    case 0x0E:
-      c = palette.color(QPalette::HighlightedText);
-      break;  // clHighlightText
-    case 0x0F:
-      c = palette.color(QPalette::Button);
-      break;  // clBtnFace
-    case 0x10:
-      c = palette.color(QPalette::Dark);
-      break;  // clBtnShadow
-    case 0x11:
-      c = palette.color(QPalette::Disabled, QPalette::Text);
-      break;  // clGrayText
-    case 0x12:
-      c = palette.color(QPalette::ButtonText);
-      break;  // clBtnText
-    case 0x13:
-      c = palette.color(QPalette::Disabled, QPalette::WindowText);
-      break;  // clInactiveCaptionText
-    case 0x14:
-      c = palette.color(QPalette::Light);
-      break;  // clBtnHighlight
-    case 0x15:
-      c = palette.color(QPalette::Shadow);
-      break;  // cl3DDkShadow
-    case 0x16:
-      c = palette.color(QPalette::Midlight);
-      break;  // cl3DLight
-    case 0x17:
-      c = palette.color(QPalette::ToolTipText);
-      break;  // clInfoText
-    case 0x18:
-      c = palette.color(QPalette::ToolTipBase);
-      break;  // clInfoBk
-    default:
-      c = palette.color(QPalette::Text);
-      break;
+  // The palette role of each system colour, by its index in the low bits,
+  // taken from the palette's current group unless it names the disabled one.
+  struct Role {
+    bool disabled;
+    QPalette::ColorRole role;
+  };
+  static constexpr Role kRoles[] = {
+      {false, QPalette::Button},           // clScrollBar
+      {false, QPalette::Window},           // clBackground
+      {false, QPalette::Highlight},        // clActiveCaption
+      {false, QPalette::Mid},              // clInactiveCaption
+      {false, QPalette::Window},           // clMenu
+      {false, QPalette::Base},             // clWindow
+      {false, QPalette::WindowText},       // clWindowFrame
+      {false, QPalette::WindowText},       // clMenuText
+      {false, QPalette::Text},             // clWindowText
+      {false, QPalette::HighlightedText},  // clCaptionText
+      {false, QPalette::Button},           // clActiveBorder
+      {false, QPalette::Button},           // clInactiveBorder
+      {false, QPalette::Dark},             // clAppWorkSpace
+      {false, QPalette::Highlight},        // clHighlight
+      {false, QPalette::HighlightedText},  // clHighlightText
+      {false, QPalette::Button},           // clBtnFace
+      {false, QPalette::Dark},             // clBtnShadow
+      {true, QPalette::Text},              // clGrayText
+      {false, QPalette::ButtonText},       // clBtnText
+      {true, QPalette::WindowText},        // clInactiveCaptionText
+      {false, QPalette::Light},            // clBtnHighlight
+      {false, QPalette::Shadow},           // cl3DDkShadow
+      {false, QPalette::Midlight},         // cl3DLight
+      {false, QPalette::ToolTipText},      // clInfoText
+      {false, QPalette::ToolTipBase},      // clInfoBk
+  };
+  const std::uint32_t index = color & 0x00FFFFFFu;
+  QColor c = palette.color(QPalette::Text);
+  if (index < std::size(kRoles)) {
+    const Role& r = kRoles[index];
+    c = r.disabled ? palette.color(QPalette::Disabled, r.role) : palette.color(r.role);
   }
   // The image has no alpha channel; a translucent palette entry is shown opaque.
   c.setAlpha(255);

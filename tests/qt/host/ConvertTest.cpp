@@ -81,4 +81,16 @@ TEST(ColourConversion, PlainColoursRoundTripAndComeOutOpaque) {
   EXPECT_EQ(vclqt::ResolveColor(0x563412u, QPalette()), QColor(0x12, 0x34, 0x56));
 }
 
+TEST(ColourConversion, SystemColoursTakeTheirPaletteRoleOpaque) {
+  QPalette palette;
+  palette.setColor(QPalette::Base, QColor(1, 2, 3, 100));
+  palette.setColor(QPalette::Text, QColor(4, 5, 6));
+  palette.setColor(QPalette::ToolTipBase, QColor(7, 8, 9));
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(10, 11, 12));
+  EXPECT_EQ(vclqt::ResolveColor(vcl::clWindow, palette), QColor(1, 2, 3)) << "made opaque";
+  EXPECT_EQ(vclqt::ResolveColor(vcl::clInfoBk, palette), QColor(7, 8, 9)) << "the last one";
+  EXPECT_EQ(vclqt::ResolveColor(0x80000013u, palette), QColor(10, 11, 12)) << "a disabled role";
+  EXPECT_EQ(vclqt::ResolveColor(0x80000019u, palette), QColor(4, 5, 6)) << "beyond the known";
+}
+
 }  // namespace
