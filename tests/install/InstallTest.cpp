@@ -144,6 +144,10 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
       "include/vcl50/System.h",
       "include/vcl50/Packages.h",
       "include/tarvek/Ustrings.h",
+      "include/hebdora/ical/Calendar.h",
+      "include/hebdora/ical/HebdoraICalExport.h",
+      lib / "cmake/Hebdora/HebdoraICalTargets.cmake",
+      lib / "pkgconfig/hebdora-ical.pc",
       lib / "cmake/Hebdora/HebdoraConfig.cmake",
       lib / "cmake/Hebdora/HebdoraConfigVersion.cmake",
       lib / "cmake/Hebdora/HebdoraTargets.cmake",
@@ -155,7 +159,7 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
       lib / "qt6/plugins/designer/libhebdoradesigner.so",
       "bin/hebdora-render",
   };
-  std::vector<std::string> libraries = {"Tarvek", "vcl50", "Hebdorapk"};
+  std::vector<std::string> libraries = {"Tarvek", "vcl50", "Hebdorapk", "HebdoraICal"};
   if (HEBDORA_TEST_WITH_QT) {
     expected.insert(expected.end(), qtParts.begin(), qtParts.end());
     libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt"});
@@ -175,7 +179,7 @@ TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
   ASSERT_NO_FATAL_FAILURE(Install());
   const fs::path control = work / "control";
   ASSERT_NO_FATAL_FAILURE(BuildConsumer(control, {"-DCONSUMER_WIDGET=OFF"}));
-  for (const char* program : {"control_cmake", "control_pkgconfig"})
+  for (const char* program : {"control_cmake", "control_pkgconfig", "ical_cmake", "ical_pkgconfig"})
     EXPECT_EQ(RunProgram({(control / program).string(), prefix.string()}, log), 0)
         << program << "\n"
         << Tail(log);
