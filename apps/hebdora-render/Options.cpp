@@ -131,6 +131,28 @@ const OptionSpec kOptions[] = {
      "separated by tabs; blank lines and lines starting with # skipped;\n"
      "the sample users keep their colours",
      [](Options& o, const std::string& v) { o.appointments = v; }},
+    {"--ics", "FILE",
+     "an iCalendar file whose events in the week are shown instead of\n"
+     "the sample week; repeat for several calendars, each one user\n"
+     "in its own colour",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError{"--ics: missing value"};
+       o.ics.push_back(v);
+     }},
+    {"--zone", "ZONE",
+     "the time zone the calendars are shown in, an IANA name such as\n"
+     "Europe/Berlin (default: the system's zone)",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError{"--zone: missing value"};
+       o.zone = v;
+     }},
+    {"--export-ics", "FILE",
+     "also write the shown week's appointments as iCalendar (- for\n"
+     "standard output); without --out no picture is written",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError{"--export-ics: missing value"};
+       o.exportIcs = v;
+     }},
     {"--out", "FILE",
      "the picture to write (default: week.png): a PDF for a name ending\n"
      "in .pdf, an SVG for .svg, else a PNG; - writes a PNG to standard\n"
@@ -139,6 +161,7 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) {
        if (v.empty()) throw UsageError{"--out: missing value"};
        o.out = v;
+       o.outGiven = true;
      }},
     {"--help", "", "this text", [](Options& o, const std::string&) { o.help = true; }},
 };
@@ -175,6 +198,12 @@ Options ParseArguments(int argc, const char* const* argv) {
     }
     spec->apply(options, value.value_or(std::string()));
   }
+  if (!options.ics.empty() && options.appointments)
+    throw UsageError{"--ics and --appointments cannot be used together"};
+  if (options.zone && options.ics.empty())
+    throw UsageError{"--zone: only calendars (--ics) have a zone to show them in"};
+  if (options.exportIcs && *options.exportIcs == "-" && options.outGiven && options.out == "-")
+    throw UsageError{"--export-ics and --out cannot both write to standard output"};
   return options;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vcl50/System.h"
 
@@ -18,9 +19,13 @@ struct Options {
   std::string dayEnd = "17:00";
   std::optional<std::string> user;
   std::optional<std::string> appointments;
+  std::vector<std::string> ics;    // calendars whose week is shown
+  std::optional<std::string> zone;  // display zone of the calendars (IANA name)
+  std::optional<std::string> exportIcs;  // where the shown week is written as iCalendar
   std::string out = "week.png";  // "-" is standard output
   bool darkPalette = false;      // Fusion's dark scheme instead of the platform's palette
   double scale = 1;              // device pixels per pixel of the control (PNG only)
+  bool outGiven = false;         // --out was given (with --export-ics alone no picture is written)
   bool help = false;
 };
 
@@ -31,7 +36,9 @@ struct UsageError {
 };
 
 // Reads argv[1..argc-1]. Options take their value as the next argument or
-// after "=" (--size=320x200). Raises UsageError for the first bad argument.
+// after "=" (--size=320x200). Raises UsageError for the first bad argument,
+// and for options that do not go together (--ics with --appointments,
+// --zone without --ics, --out and --export-ics both standard output).
 Options ParseArguments(int argc, const char* const* argv);
 
 // The --help text.

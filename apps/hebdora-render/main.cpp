@@ -23,6 +23,7 @@
 #include "SampleWeek.h"
 #include "hebdora/Hebdora.h"
 #include "hebdora/control/DayScale.h"
+#include "hebdora/ical/Calendar.h"
 #include "hebdora/qt/WeekExport.h"
 #include "hebdora/qt/driver/QtImageHost.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
@@ -51,6 +52,32 @@ std::vector<hebdora::apps::Appointment> LoadAppointments(const std::string& path
   } catch (const hebdora::apps::AppointmentFileError& e) {
     throw UsageError{"--appointments: " + Quote(path) + ": " + e.what()};
   }
+}
+
+// The calendars of --ics, each file one source. A file of which nothing can
+// be read is a bad command line; what a file loads only in part is warned of.
+hebdora::ical::CalendarSet LoadCalendars(const Options& options) {
+  hebdora::ical::CalendarSet calendars;
+  for (const std::string& path : options.ics) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      throw UsageError{"--ics: " + Quote(path) + " is a directory"};
+    }
+    const std::size_t before = calendars.Problems().size();
+    if (!calendars.AddFile(path)) {
+      const auto& problem = calendars.Problems().back();
+      std::string where = Quote(path);
+      if (problem.Line > 0) where += ":" + std::to_string(problem.Line);
+      throw UsageError{"--ics: " + where + ": " + Printable(problem.Message, kMessageLimit)};
+    }
+    for (std::size_t i = before; i < calendars.Problems().size(); ++i) {
+      const auto& problem = calendars.Problems()[i];
+      std::cerr << kProgram << ": warning: " << Quote(path);
+      if (problem.Line > 0) std::cerr << ':' << problem.Line;
+      std::cerr << ": " << Printable(problem.Message, kMessageLimit) << '\n';
+    }
+  }
+  return calendars;
 }
 
 std::optional<vcl::TDateTime> TimeOfDay(const std::string& text) {
@@ -137,6 +164,8 @@ int Render(const Options& options, char* program) {
 
   std::vector<hebdora::apps::Appointment> appointments;
   if (options.appointments) appointments = LoadAppointments(*options.appointments);
+  hebdora::ical::CalendarSet calendars;
+  if (!options.ics.empty()) calendars = LoadCalendars(options);
 
   const Format format = FormatOf(options.out);
   if (options.scale != 1 && format != Format::Png) {
@@ -157,7 +186,9 @@ int Render(const Options& options, char* program) {
   week.Canvas().Pen().Color = vcl::clWindowText;
   week.SetBounds(0, 0, options.width, options.height);
   if (options.week) week.SetWeekDate(*options.week);
-  if (options.appointments) {
+  if (!options.ics.empty()) {
+    // Filled below, once the control is bound and its hours are set.
+  } else if (options.appointments) {
     hebdora::apps::SetAppointments(week, appointments);
     for (const auto& c : hebdora::apps::SampleUserColors(dark)) week.SetUserColor(c.User, c.Color);
     week.SetApptColor(hebdora::apps::SampleApptColor(dark));
@@ -167,6 +198,18 @@ int Render(const Options& options, char* program) {
   host.Bind(week);
 
   try {
+    if (!options.ics.empty()) {
+      // All-day events span the shown hours, so these come first.
+      week.SetDayStart(options.dayStart);
+      week.SetDayEnd(options.dayEnd);
+      hebdora::ical::FillOptions fill;
+      fill.Zone = options.zone.value_or(std::string());
+      try {
+        calendars.FillWeek(week, options.week.value_or(vcl::Now()), fill);
+      } catch (const hebdora::ical::Error& e) {
+        throw UsageError{"--zone: " + Printable(e.what(), kMessageLimit)};
+      }
+    }
     if (options.user) {
       week.SetShowAll(false);
       week.SetUser(*options.user);  // both writers paint; the final paint follows below
@@ -179,6 +222,21 @@ int Render(const Options& options, char* program) {
     return 1;
   }
   WarnAboutTheDay(options);
+
+  if (options.exportIcs) {
+    const auto exported = hebdora::ical::ExportWeek(week, week.WeekDate());
+    for (const std::string& skipped : exported.Skipped)
+      std::cerr << kProgram << ": warning: not exported: " << Printable(skipped, kMessageLimit)
+                << '\n';
+    if (const auto failed = hebdora::render::WriteOutput(*options.exportIcs, exported.Text)) {
+      std::cerr << kProgram << ": cannot write " << Quote(*options.exportIcs) << ": "
+                << Printable(*failed, kMessageLimit) << '\n';
+      return 1;
+    }
+    if (*options.exportIcs != "-")
+      std::cout << Printable(*options.exportIcs, std::string::npos) << '\n';
+    if (!options.outGiven) return 0;
+  }
 
   std::string error;
   std::optional<QByteArray> bytes;

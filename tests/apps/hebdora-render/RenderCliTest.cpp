@@ -108,6 +108,10 @@ TEST_F(RenderCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
       {{"--scale", "nan"}, "--scale"},
       {{"--scale", "2", "--out", "week.pdf"}, "--scale"},
       {{"--palette", "sepia"}, "--palette"},
+      {{"--ics", "missing.ics"}, "--ics"},
+      {{"--ics", "a.ics", "--appointments", "b.txt"}, "--appointments"},
+      {{"--zone", "Europe/Berlin"}, "--zone"},
+      {{"--export-ics", "-", "--out", "-"}, "standard output"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);
@@ -156,6 +160,60 @@ TEST_F(RenderCli, AppointmentFileIsShownAndItsBadLinesAreNamed) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "b.png"));
+}
+
+TEST_F(RenderCli, CalendarsShowTheirWeekInTheZoneAndExportIt) {
+  const auto write = [this](const char* name, const std::string& body) {
+    std::ofstream f(dir / name, std::ios::binary);
+    f << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" << body << "END:VCALENDAR\r\n";
+  };
+  write("work.ics",
+        "BEGIN:VEVENT\r\nUID:standup\r\nDTSTART:20260105T080000Z\r\nDURATION:PT15M\r\n"
+        "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\nSUMMARY:Stand-up\r\nEND:VEVENT\r\n");
+  // The second event has no start: the file loads, with a warning naming its line.
+  write("home.ics",
+        "BEGIN:VEVENT\r\nUID:dinner\r\nDTSTART:20260108T190000\r\nDTEND:20260108T210000\r\n"
+        "SUMMARY:Dinner\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:nostart\r\nSUMMARY:Lost\r\n"
+        "END:VEVENT\r\n");
+
+  RunResult r = Run({"--ics", "work.ics", "--ics", "home.ics", "--week", "2026-01-07", "--zone",
+                     "Europe/Berlin", "--out", "w.png", "--export-ics", "w.ics"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "w.ics\nw.png\n");
+  EXPECT_NE(r.err.find("warning: 'home.ics':10: VEVENT 'Lost' has no DTSTART"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(PngSize(ReadFile(dir / "w.png")), std::make_pair(700L, 400L));
+  const std::string exported = ReadFile(dir / "w.ics");
+  // 8:00 UTC is 9:00 in Berlin in January; floating times stay as written.
+  for (const char* line :
+       {"DTSTART:20260105T090000\r\nDTEND:20260105T091500\r\nSUMMARY:Stand-up\r\nCATEGORIES:work",
+        "DTSTART:20260107T090000\r\nDTEND:20260107T091500\r\nSUMMARY:Stand-up",
+        "DTSTART:20260108T190000\r\nDTEND:20260108T210000\r\nSUMMARY:Dinner\r\nCATEGORIES:home"})
+    EXPECT_NE(exported.find(line), std::string::npos) << line << "\n" << exported;
+  EXPECT_EQ(exported.find("20260112"), std::string::npos) << "only the week asked for";
+
+  // The export alone writes no picture; read back it gives the same week.
+  r = Run({"--ics", "w.ics", "--week", "2026-01-04", "--export-ics", "again.ics"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "again.ics\n");
+  EXPECT_FALSE(fs::exists(dir / "week.png"));
+  const std::string again = ReadFile(dir / "again.ics");
+  for (const char* summary : {"SUMMARY:Stand-up", "SUMMARY:Dinner"})
+    EXPECT_NE(again.find(summary), std::string::npos) << summary << "\n" << again;
+
+  r = Run({"--ics", "work.ics", "--zone", "Mars/Olympus", "--out", "z.png"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--zone: unknown time zone 'Mars/Olympus'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "z.png"));
+
+  {
+    std::ofstream f(dir / "bin.ics", std::ios::binary);
+    f << std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+  }
+  r = Run({"--ics", "bin.ics"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--ics: 'bin.ics'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "week.png"));
 }
 
 // Printable ASCII and line ends, with the one non-ASCII character the tests
