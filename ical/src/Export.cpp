@@ -114,9 +114,13 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
                                icalproperty_new_dtstart(detail::WallTime(dayStart + start, false)));
     icalcomponent_add_property(event,
                                icalproperty_new_dtend(detail::WallTime(dayStart + end, false)));
-    icalcomponent_add_property(event, icalproperty_new_summary(r->sText.c_str()));
+    // libical refuses an empty SUMMARY on reading; an entry without a text has none.
+    if (!r->sText.empty())
+      icalcomponent_add_property(event,
+                                 icalproperty_new_summary(detail::PlainText(r->sText).c_str()));
     if (!r->sUser.empty())
-      icalcomponent_add_property(event, icalproperty_new_categories(r->sUser.c_str()));
+      icalcomponent_add_property(
+          event, icalproperty_new_categories(detail::PlainText(r->sUser).c_str()));
     icalcomponent_add_component(calendar.get(), event);
     ++result.Written;
   }

@@ -36,6 +36,12 @@ Seconds UtcOf(Seconds wall, const icaltimezone* zone);
 // "20261222T090000Z" (UTC), "20261222T090000" (floating) or "20261222" (date).
 std::string Stamp(Seconds s, bool utc, bool isDate);
 
+// A TEXT value as the control shows it and the export can write it back: the
+// control characters that iCalendar text cannot hold (all but tab and line
+// feed; a lone carriage return among them) become blanks, and blanks at its
+// end, which libical drops on reading, go.
+std::string PlainText(std::string_view text);
+
 struct Event {
   std::uint32_t Source = 0;
   int Line = 0;

@@ -17,6 +17,17 @@ namespace hebdora::ical {
 using detail::Event;
 using detail::Seconds;
 
+std::string detail::PlainText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) c = ' ';
+  }
+  // libical drops the blanks at the end of a line, so a written text keeps none.
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
 std::string Problem::Text() const {
   std::string text = File;
   if (Line > 0) text += ":" + std::to_string(Line);
@@ -113,6 +124,8 @@ std::string BaseName(const std::string& path) {
 
 const char* TextOf(const char* text) { return text != nullptr ? text : ""; }
 
+std::string PlainTextOf(const char* text) { return detail::PlainText(TextOf(text)); }
+
 class Loader {
  public:
   Loader(CalendarSet::State& state, std::string file, std::uint32_t source)
@@ -208,7 +221,7 @@ class Loader {
       const char* name = icalproperty_get_property_name(p);
       if (name == nullptr) continue;
       if (CalName.empty() && std::strcmp(name, "X-WR-CALNAME") == 0) {
-        CalName = TextOf(icalproperty_get_value_as_string(p));
+        CalName = PlainTextOf(icalproperty_get_value_as_string(p));
       } else if (!HasColor && std::strcmp(name, "COLOR") == 0) {
         const std::string text = TextOf(icalproperty_get_value_as_string(p));
         if (ParseColor(text, Color)) {
@@ -274,9 +287,9 @@ class Loader {
     e.Source = SourceIndex;
     e.Line = line;
     e.Uid = TextOf(icalcomponent_get_uid(c));
-    e.Summary = TextOf(icalcomponent_get_summary(c));
+    e.Summary = PlainTextOf(icalcomponent_get_summary(c));
     if (icalproperty* cat = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY)) {
-      e.Category = TextOf(icalproperty_get_categories(cat));
+      e.Category = PlainTextOf(icalproperty_get_categories(cat));
       if (const auto comma = e.Category.find(','); comma != std::string::npos)
         e.Category.resize(comma);
     }

@@ -77,6 +77,38 @@ TEST(Export, AWeekRoundTripsThroughIcalendar) {
                                             "daily-count-20260107T090000"}));
 }
 
+// Texts iCalendar cannot hold as they stand: no text at all (libical refuses
+// an empty SUMMARY), control characters, blanks at the end. Each writes as
+// something libical reads without complaint, and reads back as it is shown.
+TEST(Export, TextsWriteAsLibicalReadsThemBack) {
+  struct Case {
+    const char* text;
+    const char* user;
+    const char* shown;  // what the control shows after a load of the written text
+  } cases[] = {
+      {"", "", ""},
+      {"Kept\rsecret", "a\x1B[31mred", "Kept secret"},
+      {"Two\nlines\twith a tab", "me", "Two\nlines\twith a tab"},
+      {"Trailing  ", "me ", "Trailing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    THebdora control(nullptr);
+    control.SetTime(1, "9:00", "10:00", c.text, c.user, "");
+    const ExportResult out = ExportWeek(control, Date(2026, 1, 4));
+    ASSERT_EQ(out.Written, 1u);
+    std::string first;
+    EXPECT_EQ(ValidationErrors(out.Text, first), 0) << first << "\n" << out.Text;
+    CalendarSet back;
+    ASSERT_TRUE(back.AddText(out.Text, "back"));
+    EXPECT_TRUE(back.Problems().empty()) << back.Problems().front().Text();
+    THebdora again(nullptr);
+    back.FillWeek(again, Date(2026, 1, 4), {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
+    ASSERT_EQ(Boxes(again).size(), 1u);
+    EXPECT_EQ(Boxes(again)[0].Text, c.shown);
+  }
+}
+
 TEST(Export, EntriesThatCannotBeWrittenAreListedNotDropped) {
   THebdora control(nullptr);
   vcl::TStringList list;

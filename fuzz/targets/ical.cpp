@@ -1,0 +1,132 @@
+// The iCalendar loader on any bytes, then the week of 4-10 January 2026 in two
+// zones and the export of what the control shows.
+//  - AddText raises nothing; each problem names the source, a line within the
+//    text and says what happened; the skipped list agrees with its counts.
+//  - FillWeek paints once and gives the control only texts it can paint, each
+//    box ending no earlier than it starts.
+//  - The export of the control's week loads again without a problem and fills
+//    the same boxes (read with UserFrom::Categories).
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+extern "C" {
+#include <libical/ical.h>
+}
+
+#include "ControlState.h"
+#include "FuzzContract.h"
+#include "hebdora/ical/Calendar.h"
+
+namespace {
+
+using hebdora::THebdora;
+using hebdora::ical::CalendarSet;
+using hebdora::ical::FillOptions;
+
+using Box = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+
+int Minutes(const std::string& text) {
+  const auto colon = text.find(':');
+  FUZZ_REQUIRE(colon != std::string::npos && colon >= 1 && colon <= 2 && text.size() == colon + 3,
+               "not a time text: " + text);
+  const int hours = std::stoi(text.substr(0, colon));
+  const int minutes = std::stoi(text.substr(colon + 1));
+  FUZZ_REQUIRE(hours < 24 && minutes < 60, "not a time of day: " + text);
+  return hours * 60 + minutes;
+}
+
+std::vector<Box> Boxes(const THebdora& control) {
+  std::vector<Box> boxes;
+  for (const auto& entry : control.Times()->Entries()) {
+    const auto* r = dynamic_cast<const hebdora::TApptTimes*>(entry.Object.get());
+    FUZZ_REQUIRE(r != nullptr, "an entry without its record");
+    FUZZ_REQUIRE(entry.Text.size() == 1 && entry.Text[0] >= '0' && entry.Text[0] <= '6',
+                 "day key " + entry.Text);
+    FUZZ_REQUIRE(Minutes(r->sStart) <= Minutes(r->sEnd), r->sStart + "-" + r->sEnd);
+    boxes.emplace_back(entry.Text, r->sStart, r->sEnd, r->sText, r->sUser);
+  }
+  std::sort(boxes.begin(), boxes.end());
+  return boxes;
+}
+
+void CheckLoad(const CalendarSet& set, std::size_t lines) {
+  for (const auto& problem : set.Problems()) {
+    FUZZ_REQUIRE(problem.File == "fuzz", problem.Text());
+    FUZZ_REQUIRE(problem.Line >= 0 && static_cast<std::size_t>(problem.Line) <= lines,
+                 problem.Text());
+    FUZZ_REQUIRE(!problem.Message.empty(), "a problem without a message");
+  }
+  FUZZ_REQUIRE(set.Skipped().size() == set.SkippedCount().Total(),
+               std::to_string(set.Skipped().size()) + " listed, " +
+                   std::to_string(set.SkippedCount().Total()) + " counted");
+}
+
+std::string Describe(const std::vector<Box>& boxes) {
+  std::string text;
+  for (const auto& [day, start, end, summary, user] : boxes)
+    text += day + " " + start + "-" + end + " '" + summary + "' '" + user + "'\n";
+  return text;
+}
+
+}  // namespace
+
+// libical keeps the texts it hands out in a ring of buffers that it frees only
+// as the ring turns, and the zones it reads from the system once loaded: both
+// would look like leaks of a run to libFuzzer and make it scan the heap after
+// every run. The zones are loaded here, the ring is emptied after each run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (const char* zone : {"America/New_York", "Europe/Berlin"}) {
+    icaltimezone* z = icaltimezone_get_builtin_timezone(zone);
+    icaltimetype t = icaltime_from_string("20260105T090000");
+    icaltimezone_convert_time(&t, z, icaltimezone_get_utc_timezone());
+  }
+  return 0;
+}
+
+int TestOne(const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TestOne(data, size);
+  icalmemory_free_ring();
+  return 0;
+}
+
+int TestOne(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  CalendarSet set;
+  bool loaded = false;
+  FUZZ_REQUIRE(hebdora::fuzz::Returns<>("AddText", [&] { loaded = set.AddText(text, "fuzz"); }),
+               "AddText raised");
+  CheckLoad(set, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  if (!loaded) {
+    FUZZ_REQUIRE(set.Sources().empty() && !set.Problems().empty(), "refused without a reason");
+    return 0;
+  }
+
+  hebdora::fuzz::FuzzedControl control;
+  const vcl::TDateTime week = vcl::EncodeDate(2026, 1, 7);
+  for (const char* zone : {"America/New_York", "UTC"}) {
+    FUZZ_REQUIRE(control.Painting("FillWeek", [&] { set.FillWeek(control.Control(), week, {.Zone = zone}); }),
+                 zone);
+  }
+  const std::vector<Box> shown = Boxes(control.Control());
+
+  const auto exported = hebdora::ical::ExportWeek(control.Control(), week);
+  FUZZ_REQUIRE(exported.Skipped.empty(), exported.Skipped.front());
+  CalendarSet again;
+  FUZZ_REQUIRE(again.AddText(exported.Text, "export"), exported.Text);
+  FUZZ_REQUIRE(again.Problems().empty(), again.Problems().front().Text() + "\n" + exported.Text);
+  hebdora::fuzz::FuzzedControl second;
+  FUZZ_REQUIRE(second.Painting("FillWeek", [&] {
+    again.FillWeek(second.Control(), week,
+                   {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
+  }),
+               "the export");
+  // A box's user is its source, which the export writes as its category.
+  const std::vector<Box> back = Boxes(second.Control());
+  FUZZ_REQUIRE(back == shown, "shown:\n" + Describe(shown) + "read back:\n" + Describe(back) + exported.Text);
+  return 0;
+}
