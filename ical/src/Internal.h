@@ -38,8 +38,8 @@ std::string Stamp(Seconds s, bool utc, bool isDate);
 
 // A TEXT value as the control shows it and the export can write it back: the
 // control characters that iCalendar text cannot hold (all but tab and line
-// feed; a lone carriage return among them) become blanks, and blanks at its
-// end, which libical drops on reading, go.
+// feed; a lone carriage return among them) become blanks, and the blanks at
+// either end, which libical drops on reading, go.
 std::string PlainText(std::string_view text);
 
 struct Event {

@@ -23,8 +23,11 @@ std::string detail::PlainText(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) c = ' ';
   }
-  // libical drops the blanks at the end of a line, so a written text keeps none.
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  // libical drops the blanks around a value, so a written text keeps none.
+  const auto first = out.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  out.erase(out.find_last_not_of(" \t") + 1);
+  out.erase(0, first);
   return out;
 }
 

@@ -78,7 +78,7 @@ TEST(Export, AWeekRoundTripsThroughIcalendar) {
 }
 
 // Texts iCalendar cannot hold as they stand: no text at all (libical refuses
-// an empty SUMMARY), control characters, blanks at the end. Each writes as
+// an empty SUMMARY), control characters, blanks around them. Each writes as
 // something libical reads without complaint, and reads back as it is shown.
 TEST(Export, TextsWriteAsLibicalReadsThemBack) {
   struct Case {
@@ -89,7 +89,7 @@ TEST(Export, TextsWriteAsLibicalReadsThemBack) {
       {"", "", ""},
       {"Kept\rsecret", "a\x1B[31mred", "Kept secret"},
       {"Two\nlines\twith a tab", "me", "Two\nlines\twith a tab"},
-      {"Trailing  ", "me ", "Trailing"},
+      {"  Blanks around\t ", " me ", "Blanks around"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
