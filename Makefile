@@ -45,6 +45,7 @@ bench: build
 	$(BUILD)/bin/bench_paint
 	$(BUILD)/bin/bench_pointer
 	$(BUILD)/bin/bench_texts
+	$(BUILD)/bin/bench_ical
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -120,8 +122,10 @@ class Expander {
 
     consider(m.Start);
     for (const icaltimetype& t : s.Dates) consider(detail::Instant(t));
-    for (const std::string& text : s.Rules) {
-      icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
+    // A rule's occurrences start no earlier than DTSTART: a series that starts
+    // after the week needs no rule worked out, which is most of a long file.
+    for (std::size_t index = 0; m.Start < to && index < s.Rules.size(); ++index) {
+      icalrecurrencetype rule = icalrecurrencetype_from_string(s.Rules[index].c_str());
       if (rule.freq == ICAL_NO_RECURRENCE) continue;
       if (rule.count == 0 && !icaltime_is_null_time(rule.until)) {
         icaltimetype until = rule.until;
@@ -129,8 +133,18 @@ class Expander {
           until.zone = s.DtStart.zone;
         if (detail::Instant(until) < from - reach) continue;  // the rule ended before the week
       }
+      detail::RuleCache& cache = s.Caches[index];
+      if (rule.count > 0) {
+        const Seconds last = CountEnd(s, cache, rule);
+        if (last != detail::RuleCache::kUnknown && last < from - reach) continue;
+      }
+      if (cache.GapFrom != detail::RuleCache::kUnknown && cache.GapFrom < from - reach &&
+          to <= cache.GapTo) {
+        continue;  // an earlier fill saw that no occurrence starts near this week
+      }
       icalrecur_iterator* it = icalrecur_iterator_new(rule, s.DtStart);
       if (it == nullptr) continue;
+      Seconds walkedFrom = m.Start;
       const Seconds jump = from - reach - kDay;
       if (rule.count == 0 && jump > m.Start) {
         // Jump close to the week; a rule that will not jump is walked from its start.
@@ -138,26 +152,64 @@ class Expander {
           icalrecur_iterator_free(it);
           it = icalrecur_iterator_new(rule, s.DtStart);
           if (it == nullptr) continue;
+        } else {
+          walkedFrom = jump;
         }
       }
       long steps = 0;
+      Seconds lastSeen = walkedFrom;
+      Seconds stoppedAt = std::numeric_limits<Seconds>::max();  // the rule ended
+      bool walked = true;
       for (;;) {
         const icaltimetype next = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(next)) break;
         if (++steps > kMaxSteps || cut) {
           cut = true;
+          walked = false;
           break;
         }
         icaltimetype occurrence = next;
         occurrence.zone = s.DtStart.zone;
         const Seconds key = detail::Instant(occurrence);
-        if (key >= to) break;
+        if (key >= to) {
+          stoppedAt = key;
+          break;
+        }
+        lastSeen = std::max(lastSeen, key);
         consider(key);
       }
       icalrecur_iterator_free(it);
+      if (walked) {
+        cache.GapFrom = lastSeen;
+        cache.GapTo = stoppedAt;
+      }
     }
     if (cut) ++R.CutSeries;
     for (Seconds key : starts) Push(m, key, endOf(key), detail::Stamp(key, !m.Floating, m.IsDate));
+  }
+
+  // The start of the last occurrence of a COUNT rule, worked out once; unknown
+  // when the rule takes more steps than a fill may.
+  static Seconds CountEnd(const detail::Series& s, detail::RuleCache& cache,
+                          const icalrecurrencetype& rule) {
+    if (cache.CountEnd != detail::RuleCache::kUnknown) return cache.CountEnd;
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, s.DtStart);
+    if (it == nullptr) return detail::RuleCache::kUnknown;
+    Seconds last = s.Master.Start;
+    long steps = 0;
+    bool ended = false;
+    while (steps++ <= kMaxSteps) {
+      icaltimetype next = icalrecur_iterator_next(it);
+      if (icaltime_is_null_time(next)) {
+        ended = true;
+        break;
+      }
+      next.zone = s.DtStart.zone;
+      last = detail::Instant(next);
+    }
+    icalrecur_iterator_free(it);
+    if (ended) cache.CountEnd = last;
+    return cache.CountEnd;
   }
 
   // The occurrence at key written in the series' own zone and form.
@@ -234,7 +286,10 @@ FillResult CalendarSet::FillWeek(THebdora& control, TDateTime when,
       x.AddSingle(e);
     }
   }
-  for (const detail::Series& s : d->Series) x.Expand(s);
+  {
+    const std::lock_guard<std::mutex> lock(d->CacheLock);
+    for (const detail::Series& s : d->Series) x.Expand(s);
+  }
   result.Occurrences = x.Out.size();
 
   struct Box {

@@ -5,7 +5,9 @@ extern "C" {
 #include <libical/ical.h>
 }
 
+#include <mutex>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,12 +59,25 @@ struct Event {
   std::string RecurrenceStamp;  // the RECURRENCE-ID as sMisc writes it
 };
 
+// What fills have learnt of one rule, so that later weeks need not ask libical
+// again (kept under CalendarSet::State::CacheLock).
+struct RuleCache {
+  static constexpr Seconds kUnknown = std::numeric_limits<Seconds>::min();
+  // The start of a COUNT rule's last occurrence, once worked out.
+  Seconds CountEnd = kUnknown;
+  // No occurrence of the rule starts strictly between GapFrom and GapTo: what
+  // the last fill saw from its starting point to the first start past its week.
+  Seconds GapFrom = kUnknown;
+  Seconds GapTo = kUnknown;
+};
+
 // A recurring series: the master event with its rules. Occurrences are worked
 // out per week and never stored.
 struct Series {
   Event Master;
   icaltimetype DtStart{};             // DTSTART as written, with its zone
   std::vector<std::string> Rules;     // RRULE texts
+  mutable std::vector<RuleCache> Caches;  // per rule
   std::vector<icaltimetype> Dates;    // RDATE values, with their zones
   std::vector<Seconds> Excluded;      // EXDATE keys and overridden/cancelled ids, sorted
   std::vector<Seconds> ExcludedDays;  // EXDATE DATE values (wall day starts), sorted
@@ -97,6 +112,9 @@ struct CalendarSet::State {
   detail::Seconds LongestFloating = 0;  // within Floating
   std::vector<detail::Series> Series;
   bool Sorted = true;
+  // FillWeek is const and may be called from several threads; the series'
+  // caches are its only writes.
+  mutable std::mutex CacheLock;
 
   ~State();
   void Sort();

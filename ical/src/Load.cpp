@@ -401,6 +401,7 @@ class Loader {
     detail::Series s;
     s.DtStart = start;
     s.Rules = std::move(rules);
+    s.Caches.resize(s.Rules.size());
     s.Dates = std::move(dates);
     s.NominalDays = nominalDays;
     s.ExactSeconds = exact;

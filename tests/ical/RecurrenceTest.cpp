@@ -56,6 +56,31 @@ INSTANTIATE_TEST_SUITE_P(
         WeekCase{"Lunch", Date(2026, 1, 11), {}},
         WeekCase{"Lunch", Date(2026, 1, 18), {{1, "12:00", "13:00"}}}));
 
+// A set remembers what earlier fills learnt of its rules; any order of weeks
+// (forward, back, jumps, with other display zones between) shows each week as
+// a set that has filled nothing before.
+TEST(RecurrenceMemory, EveryOrderOfWeeksShowsWhatAFreshSetShows) {
+  const auto fresh = [](TDateTime week, const char* zone) {
+    CalendarSet set = LoadFixtures({"recurrence.ics", "dst.ics"});
+    THebdora control(nullptr);
+    set.FillWeek(control, week, {.Zone = zone});
+    return Boxes(control);
+  };
+  CalendarSet set = LoadFixtures({"recurrence.ics", "dst.ics"});
+  THebdora control(nullptr);
+  std::vector<std::pair<TDateTime, const char*>> order;
+  for (int w = 0; w < 12; ++w) order.emplace_back(Date(2026, 1, 4) + 7 * w, "UTC");
+  for (int w = 11; w >= 0; w -= 3) order.emplace_back(Date(2026, 1, 4) + 7 * w, "Asia/Tokyo");
+  order.emplace_back(Date(2031, 3, 5), "UTC");
+  order.emplace_back(Date(2026, 3, 1), "America/New_York");
+  order.emplace_back(Date(2026, 2, 12), "UTC");
+  for (const auto& [week, zone] : order) {
+    SCOPED_TRACE(std::to_string(week) + " " + zone);
+    set.FillWeek(control, week, {.Zone = zone});
+    EXPECT_EQ(Boxes(control), fresh(week, zone));
+  }
+}
+
 TEST(RecurrenceOverrides, MovedOccurrenceReplacesItsOriginalAndCancelledOneIsGone) {
   CalendarSet set = LoadFixtures({"overrides.ics"});
   THebdora control(nullptr);
