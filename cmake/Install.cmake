@@ -21,8 +21,9 @@ install(TARGETS ${_hebdora_core_targets} EXPORT HebdoraTargets
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(HEBDORA_WITH_QT)
-  set(_hebdora_widget_targets vcl50qt HebdoraQt)
+  set(_hebdora_widget_targets vcl50qt HebdoraQt HebdoraQtICal)
   set_target_properties(HebdoraQt PROPERTIES EXPORT_NAME Widget)
+  set_target_properties(HebdoraQtICal PROPERTIES EXPORT_NAME WidgetICal)
   set_target_properties(${_hebdora_widget_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

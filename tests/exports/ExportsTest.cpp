@@ -139,6 +139,7 @@ const std::vector<Expected> kExpected = {
      {},
      {"vclqt::ControlWidget::staticMetaObject", "typeinfo for vclqt::QtRasterDevice"}},
     {"HebdoraQt", {"hebdora"}, {}, {"hebdora::THebdoraWidget::staticMetaObject"}},
+    {"HebdoraQtICal", {"hebdora"}, {}, {"hebdora::CalendarFeed::staticMetaObject"}},
     // Qt needs exactly these two of a plugin.
     {"hebdoradesigner",
      {},

@@ -155,6 +155,7 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
   };
   const std::vector<fs::path> qtParts = {
       "include/hebdora/qt/THebdoraWidget.h",
+      "include/hebdora/qt/CalendarFeed.h",
       lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
       lib / "qt6/plugins/designer/libhebdoradesigner.so",
       "bin/hebdora-render",
@@ -162,7 +163,7 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
   std::vector<std::string> libraries = {"Tarvek", "vcl50", "Hebdorapk", "HebdoraICal"};
   if (HEBDORA_TEST_WITH_QT) {
     expected.insert(expected.end(), qtParts.begin(), qtParts.end());
-    libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt"});
+    libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt", "HebdoraQtICal"});
   }
   for (const auto& name : libraries)
     for (const char* suffix : {".so", ".so.1", ".so.1.0.0.0"})

@@ -6,3 +6,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/designer/extra.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/widget/hidpi.cmake)
 # The palette tests measure the sample week of the applications.
 target_link_libraries(test_qt PRIVATE hebdora_sample)
+# The calendar feed of the widget.
+target_link_libraries(test_qt PRIVATE HebdoraQtICal)

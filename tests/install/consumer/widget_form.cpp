@@ -8,6 +8,7 @@
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <cstdio>
 
+#include "hebdora/qt/CalendarFeed.h"
 #include "hebdora/qt/THebdoraWidget.h"
 #include "ui_weekform.h"
 
@@ -65,6 +66,24 @@ int main(int argc, char** argv) {
   if (loaded)
     checkCalendar(loaded->findChild<hebdora::THebdoraWidget*>("calendar"), "by QUiLoader");
   delete loaded;
+
+  // The calendar feed: the week of a calendar, refilled when the week moves.
+  {
+    hebdora::THebdoraWidget calendar;
+    calendar.setWeek(QDate(2026, 1, 4));
+    auto* feed = new hebdora::CalendarFeed(&calendar);
+    hebdora::ical::CalendarSet set;
+    set.AddText("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//consumer//EN\r\nBEGIN:VEVENT\r\n"
+                "UID:w\r\nDTSTART:20260106T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+                "SUMMARY:Twice\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                "consumer");
+    feed->setCalendars(std::move(set));
+    check(calendar.control().Times()->Count() == 1, "the feed fills the week");
+    calendar.showNextWeek();
+    check(calendar.control().Times()->Count() == 1, "the next week has its occurrence");
+    calendar.showNextWeek();
+    check(calendar.control().Times()->Count() == 0, "the week after has none");
+  }
 
   std::puts(failures == 0 ? "widget: ok" : "widget: failed");
   return failures == 0 ? 0 : 1;
