@@ -47,7 +47,7 @@ class DayAccessible final : public QAccessibleInterface {
   QString text(QAccessible::Text t) const override;
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
-  QAccessible::Role role() const override { return QAccessible::Column; }
+  QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
   QAccessible::State state() const override;
 
  private:

@@ -108,11 +108,11 @@ class THebdoraWidget::Private {
     const QDate week = FirstDay(m_calendar.WeekDate());
     if (week == m_week) return;
     m_week = week;
+    // The days' new names go out before the focus that a reader announces.
+    detail::AccessibleWeekChanged(q);
     QPointer<THebdoraWidget> alive(&q);
     moveTo(m_day, -1, -1);
-    if (!alive) return;
-    detail::AccessibleWeekChanged(q);
-    emit q.weekChanged(week);
+    if (alive) emit q.weekChanged(week);
   }
   // A paint may show a week that control() was given directly; the check
   // waits for the event loop so that no handler of weekChanged runs inside
@@ -266,6 +266,7 @@ class THebdoraWidget::Private {
   int m_slot = -1;   // minutes of the current quarter-hour slot, -1 for none
   bool m_toolTips = false;
   bool m_clickPending = false;  // a left press on the widget that a release makes a click
+  bool m_focusAnnounced = false;  // the current child was reported since focus came in
 };
 
 THebdoraWidget::THebdoraWidget(QWidget* parent)
@@ -385,7 +386,12 @@ void THebdoraWidget::showPreviousWeek() {
   d->showWeekDate(previous);
 }
 
-void THebdoraWidget::showToday() { setWeek(QDate::currentDate()); }
+void THebdoraWidget::showToday() {
+  const QDate today = QDate::currentDate();
+  setWeek(today);
+  // The keyboard starts from today's column.
+  if (week().isValid()) d->moveDay(static_cast<int>(week().daysTo(today)));
+}
 
 void THebdoraWidget::setWeek(const QDate& date) {
   if (!date.isValid()) {
@@ -534,12 +540,21 @@ void THebdoraWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 void THebdoraWidget::focusInEvent(QFocusEvent* event) {
   ControlWidget::focusInEvent(event);
   // Qt reports the widget's own focus after this handler; the current day or
-  // appointment inside it is reported after that.
+  // appointment inside it is reported after that, once per spell of focus
+  // (the window system may send a second focus-in as the window activates).
   QMetaObject::invokeMethod(
-      this, [this] { if (hasFocus()) detail::AccessibleCurrentChanged(*this); },
+      this,
+      [this] {
+        if (!hasFocus() || d->m_focusAnnounced) return;
+        d->m_focusAnnounced = true;
+        detail::AccessibleCurrentChanged(*this);
+      },
       Qt::QueuedConnection);
 }
 
-void THebdoraWidget::focusOutEvent(QFocusEvent* event) { ControlWidget::focusOutEvent(event); }
+void THebdoraWidget::focusOutEvent(QFocusEvent* event) {
+  d->m_focusAnnounced = false;
+  ControlWidget::focusOutEvent(event);
+}
 
 }  // namespace hebdora

@@ -8,3 +8,4 @@ include(${CMAKE_CURRENT_LIST_DIR}/widget/hidpi.cmake)
 target_link_libraries(test_qt PRIVATE hebdora_sample)
 # The calendar feed of the widget.
 target_link_libraries(test_qt PRIVATE HebdoraQtICal)
+include(${CMAKE_CURRENT_LIST_DIR}/widget/atspi.cmake)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "hebdora/qt/THebdoraWidget.h"
@@ -23,6 +24,10 @@ struct Event {
   QString name;  // of the object the event is about
   bool operator==(const Event&) const = default;
 };
+
+inline void PrintTo(const Event& e, std::ostream* out) {
+  *out << "{" << static_cast<int>(e.type) << ", \"" << e.name.toStdString() << "\"}";
+}
 
 inline std::vector<Event>* g_events = nullptr;
 

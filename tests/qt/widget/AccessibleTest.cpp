@@ -22,7 +22,7 @@ TEST_F(AccessibleTest, ATableOfSevenDaysEachWithItsAppointmentsInTimeOrder) {
             (std::vector<QString>{"Sun 1/2/2000", "Mon 1/3/2000", "Tue 1/4/2000", "Wed 1/5/2000",
                                   "Thu 1/6/2000", "Fri 1/7/2000", "Sat 1/8/2000"}));
   QAccessibleInterface* tuesday = calendar->child(2);
-  EXPECT_EQ(tuesday->role(), QAccessible::Column);
+  EXPECT_EQ(tuesday->role(), QAccessible::ColumnHeader);
   EXPECT_EQ(tuesday->parent(), calendar);
   EXPECT_EQ(calendar->indexOfChild(tuesday), 2);
   EXPECT_EQ(Names(tuesday), (std::vector<QString>{"8:00-8:30 Standup", "9:00-10:30 Review"}));

@@ -80,6 +80,7 @@ TEST_F(NavigationTest, WeekSlotsMoveWeekDateRaiseWeekChangedAndShowTheWeek) {
   widget->showToday();
   const QDate today = QDate::currentDate();
   EXPECT_EQ(widget->week(), today.addDays(-(today.dayOfWeek() % 7)));
+  EXPECT_EQ(widget->currentDay(), today.dayOfWeek() % 7) << "the keyboard starts on today";
   QTest::qWait(30);
   EXPECT_EQ(Painted(), widget->week());
   EXPECT_TRUE(errors.empty());

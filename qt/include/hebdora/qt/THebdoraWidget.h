@@ -136,7 +136,7 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   // a warning and changes nothing.
   void showNextWeek();
   void showPreviousWeek();
-  // The week of today's date.
+  // The week of today's date, with today as the current day.
   void showToday();
   // The week that contains date (WeekDate becomes date at 00:00). An invalid
   // date is refused with a warning.
