@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -102,8 +103,18 @@ class AppointmentAccessible final : public QAccessibleInterface,
 // The calendar: a table whose seven children are the days.
 class CalendarAccessible final : public QAccessibleWidget {
  public:
-  explicit CalendarAccessible(THebdoraWidget* widget) : QAccessibleWidget(widget, QAccessible::Table) {}
+  explicit CalendarAccessible(THebdoraWidget* widget) : QAccessibleWidget(widget, QAccessible::Table) {
+    // What the calendar shows changes with these; whether or not assistive
+    // technology is listening, the snapshot must not outlive them.
+    const auto forgetIt = [this] { forget(); };
+    m_connections = {
+        QObject::connect(widget, &THebdoraWidget::painted, widget, forgetIt),
+        QObject::connect(widget, &THebdoraWidget::weekChanged, widget, forgetIt),
+        QObject::connect(widget, &THebdoraWidget::currentChanged, widget, forgetIt),
+    };
+  }
   ~CalendarAccessible() override {
+    for (const QMetaObject::Connection& c : m_connections) QObject::disconnect(c);
     for (QAccessible::Id id : m_days) {
       if (id != 0) QAccessible::deleteAccessibleInterface(id);
     }
@@ -111,7 +122,21 @@ class CalendarAccessible final : public QAccessibleWidget {
   }
 
   THebdoraWidget& calendar() const { return *static_cast<THebdoraWidget*>(widget()); }
-  WeekModel week() const { return ReadWeek(calendar().control()); }
+  // What the calendar showed at its last paint, read once for the many
+  // questions a screen reader asks about it (each read parses every
+  // appointment's times): made anew after each paint, week change or move of
+  // the current position.
+  struct Snapshot {
+    WeekModel week;
+    int current = -1;  // the current appointment
+  };
+  const Snapshot& snapshot() const {
+    if (!m_snapshot) m_snapshot = Snapshot{ReadWeek(calendar().control()), calendar().currentAppointment()};
+    return *m_snapshot;
+  }
+  const WeekModel& week() const { return snapshot().week; }
+  int currentAppointment() const { return snapshot().current; }
+  void forget() noexcept { m_snapshot.reset(); }
 
   int childCount() const override { return 7; }
   QAccessibleInterface* child(int index) const override {
@@ -142,7 +167,7 @@ class CalendarAccessible final : public QAccessibleWidget {
         return name.isEmpty() ? QStringLiteral("Week calendar") : name;
       }
       case QAccessible::Value: {
-        const WeekModel w = week();
+        const WeekModel& w = week();
         return w.DayName(0) + QStringLiteral(" to ") + w.DayName(6);
       }
       default:
@@ -154,7 +179,7 @@ class CalendarAccessible final : public QAccessibleWidget {
   // day (also while a slot is current).
   QAccessibleInterface* currentChild() const {
     const int d = calendar().currentDay();
-    const int index = calendar().currentAppointment();
+    const int index = currentAppointment();
     if (index >= 0) {
       int shownDay = 0;
       int position = 0;
@@ -185,6 +210,8 @@ class CalendarAccessible final : public QAccessibleWidget {
   Shown m_lastShown;
 
  private:
+  mutable std::optional<Snapshot> m_snapshot;
+  std::vector<QMetaObject::Connection> m_connections;
   mutable std::array<QAccessible::Id, 7> m_days{};
   mutable std::map<std::pair<int, int>, QAccessible::Id> m_appointments;
 };
@@ -212,7 +239,7 @@ int DayAccessible::indexOfChild(const QAccessibleInterface* child) const {
 
 QAccessibleInterface* DayAccessible::childAt(int x, int y) const {
   const QPoint local = m_calendar.calendar().mapFromGlobal(QPoint(x, y));
-  const WeekModel week = m_calendar.week();
+  const WeekModel& week = m_calendar.week();
   int d = 0;
   int p = 0;
   const int index = week.BoxAt(m_day, local);
@@ -247,7 +274,7 @@ QAccessible::State DayAccessible::state() const {
   s.selectable = true;
   const bool current = calendar.currentDay() == m_day;
   s.selected = current;
-  s.focused = current && calendar.hasFocus() && calendar.currentAppointment() < 0;
+  s.focused = current && calendar.hasFocus() && m_calendar.currentAppointment() < 0;
   s.invisible = !calendar.isVisible();
   return s;
 }
@@ -258,7 +285,7 @@ QAccessibleInterface* AppointmentAccessible::parent() const { return m_calendar.
 
 int AppointmentAccessible::index() const {
   if (!m_calendar.isValid()) return -1;
-  const auto week = m_calendar.week();
+  const WeekModel& week = m_calendar.week();
   const auto& list = week.days[static_cast<std::size_t>(m_day)];
   return m_position < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(m_position)].index
                                                     : -1;
@@ -266,11 +293,11 @@ int AppointmentAccessible::index() const {
 
 bool AppointmentAccessible::current() const {
   const THebdoraWidget& calendar = m_calendar.calendar();
-  return calendar.currentDay() == m_day && index() >= 0 && calendar.currentAppointment() == index();
+  return calendar.currentDay() == m_day && index() >= 0 && m_calendar.currentAppointment() == index();
 }
 
 QString AppointmentAccessible::text(QAccessible::Text t) const {
-  const WeekModel week = m_calendar.week();
+  const WeekModel& week = m_calendar.week();
   const auto& list = week.days[static_cast<std::size_t>(m_day)];
   if (m_position >= static_cast<int>(list.size())) return {};
   const ShownAppointment& a = list[static_cast<std::size_t>(m_position)];
@@ -285,7 +312,7 @@ QString AppointmentAccessible::text(QAccessible::Text t) const {
 }
 
 QRect AppointmentAccessible::rect() const {
-  const WeekModel week = m_calendar.week();
+  const WeekModel& week = m_calendar.week();
   const auto& list = week.days[static_cast<std::size_t>(m_day)];
   if (m_position >= static_cast<int>(list.size())) return {};
   const QRect box = list[static_cast<std::size_t>(m_position)].box;
@@ -340,6 +367,7 @@ void InstallAccessibility() {
 void AccessibleCurrentChanged(THebdoraWidget& widget) {
   CalendarAccessible* calendar = InterfaceOf(widget);
   if (calendar == nullptr) return;
+  calendar->forget();
   QAccessibleInterface* child = calendar->currentChild();
   if (widget.hasFocus()) {
     QAccessibleEvent focus(child, QAccessible::Focus);
@@ -356,6 +384,7 @@ void AccessibleCurrentChanged(THebdoraWidget& widget) {
 void AccessibleWeekChanged(THebdoraWidget& widget) {
   CalendarAccessible* calendar = InterfaceOf(widget);
   if (calendar == nullptr) return;
+  calendar->forget();
   for (int d = 0; d < 7; ++d) {
     QAccessibleEvent name(calendar->day(d), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name);
@@ -367,6 +396,7 @@ void AccessibleWeekChanged(THebdoraWidget& widget) {
 void AccessiblePainted(THebdoraWidget& widget) {
   CalendarAccessible* calendar = InterfaceOf(widget);
   if (calendar == nullptr) return;
+  calendar->forget();
   Shown shown = ShownOf(calendar->week());
   if (shown == calendar->m_lastShown) return;
   for (int d = 0; d < 7; ++d) {
