@@ -224,8 +224,10 @@ void ControlWidget::Private::syncSizeToControl() {
 }
 
 bool ControlWidget::Private::followScreenRatio() {
-  const qreal ratio = std::clamp(q.devicePixelRatioF(), QtRasterDevice::kMinRatio,
-                                 QtRasterDevice::kMaxRatio);
+  // The limits are copied: std::clamp binding them by reference would make an
+  // unoptimised build export them as GNU-unique objects, which pin the library.
+  const qreal ratio = std::clamp(q.devicePixelRatioF(), qreal{QtRasterDevice::kMinRatio},
+                                 qreal{QtRasterDevice::kMaxRatio});
   if (ratio == m_driver->devicePixelRatio()) return false;
   m_driver->setDevicePixelRatio(ratio);
   markStale();
