@@ -16,14 +16,16 @@ struct PrintingDevice : vcl::TCanvasDevice {
   void TextOut(const TCanvas&, Integer x, Integer y, const String& text) override {
     std::printf("%s: text %d,%d \"%s\"\n", name, x, y, text.c_str());
   }
-  void TextRect(const TCanvas& c, const vcl::TRect& r, Integer x, Integer y, const String& text) override {
-    std::printf("%s: box %d,%d-%d,%d filled %06X, text %d,%d \"%s\"\n", name, r.Left, r.Top, r.Right,
-                r.Bottom, c.Brush().Color, x, y, text.c_str());
+  void TextRect(const TCanvas& c, const vcl::TRect& r, Integer x, Integer y,
+                const String& text) override {
+    std::printf("%s: box %d,%d-%d,%d filled %06X, text %d,%d \"%s\"\n", name, r.Left, r.Top,
+                r.Right, r.Bottom, c.Brush().Color, x, y, text.c_str());
   }
   void Line(const TCanvas&, vcl::TPoint a, vcl::TPoint b) override {
     std::printf("%s: line %d,%d-%d,%d\n", name, a.X, a.Y, b.X, b.Y);
   }
-  void CopyRect(Integer x, Integer y, Integer w, Integer h, TCanvasDevice&, Integer, Integer) override {
+  void CopyRect(Integer x, Integer y, Integer w, Integer h, TCanvasDevice&, Integer,
+                Integer) override {
     std::printf("%s: copy of %dx%d to %d,%d\n", name, w, h, x, y);
   }
   const char* name;
