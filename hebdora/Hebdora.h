@@ -119,6 +119,8 @@ class HEBDORA_EXPORT THebdora : public vcl::TPaintBox {
   // pointer has moved over the control after a paint.
   TDateTime DayDate() const noexcept { return FDayDate; }
 
+  // Each event is raised through a copy of its handler, so a handler may
+  // replace or clear its own event while it runs.
   // The control's own OnPaint, raised after every paint that completes; the
   // base's paint event of the same name is never raised.
   const TNotifyEvent& OnPaint() const noexcept { return FOnPaint; }

@@ -83,8 +83,7 @@ Integer THebdora::Apptidx(Integer x, Integer y, Integer iDay) {
 
 void THebdora::DoOverAppt(Integer x, Integer y, String sMisc) {
   if (!FOnOverAppt) return;
-  // A copy of the handler, so one that reassigns OnOverAppt while it runs is
-  // not destroyed under itself; x and y are private copies it may change.
+  // x and y are the handler's own copies to change.
   const TOverApptEvent handler = FOnOverAppt;
   Integer hx = x;
   Integer hy = y;

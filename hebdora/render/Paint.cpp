@@ -91,7 +91,6 @@ void THebdora::Paint() {
   vcl::BitBlt(screen, 0, 0, width, height, canvas, 0, 0, vcl::SRCCOPY);
 
   if (FOnPaint) {
-    // A copy, so a handler that reassigns OnPaint is not destroyed while it runs.
     const TNotifyEvent handler = FOnPaint;
     handler(this);
   }
