@@ -78,10 +78,10 @@ qreal Ratio(const benchmark::State& state) { return static_cast<qreal>(state.ran
 // graphics driver of the case's device pixel ratio installed for its bitmap.
 struct PaintedWeek {
   explicit PaintedWeek(const benchmark::State& state)
-      : driver(std::make_shared<vclqt::QtGraphicsDriver>()),
+      : driver(MakeDriver(Ratio(state))),
         previous(vcl::SetGraphicsDriver(driver)),
         week(std::make_unique<hebdora::THebdora>(nullptr)) {
-    SetRatio(Ratio(state));
+    host.Screen().SetDevicePixelRatio(Ratio(state));
     Fill(*week, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
          static_cast<int>(state.range(2)));
     host.Bind(*week);
@@ -91,16 +91,16 @@ struct PaintedWeek {
     week.reset();
     vcl::SetGraphicsDriver(previous);
   }
-  void SetRatio(qreal ratio);
+  static std::shared_ptr<vclqt::QtGraphicsDriver> MakeDriver(qreal ratio) {
+    auto d = std::make_shared<vclqt::QtGraphicsDriver>();
+    d->setDevicePixelRatio(ratio);
+    return d;
+  }
   std::shared_ptr<vclqt::QtGraphicsDriver> driver;
   std::shared_ptr<vcl::TGraphicsDriver> previous;
   vclqt::QtImageHost host;
   std::unique_ptr<hebdora::THebdora> week;
 };
-
-void PaintedWeek::SetRatio(qreal ratio) {
-  if (ratio != 1) std::abort();  // drawing at other ratios is not there yet
-}
 
 void BM_Paint(benchmark::State& state) {
   PaintedWeek w(state);

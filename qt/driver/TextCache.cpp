@@ -139,7 +139,12 @@ const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
   TextBlock block;
   block.ink = ink;
   block.background = background;
-  if (qsizetype{size.width()} * size.height() * 4 <= kMaxScratchBytes) {
+  // A block is never larger than the cell with its margins; when that much
+  // would exceed the budget the text stays without one (and is not drawn on
+  // the scratch image again at every paint only to learn that).
+  const qsizetype bound = qsizetype{size.width()} * size.height() * 4;
+  if (bound <= kMaxScratchBytes &&
+      FCache.FBlockBytes + static_cast<std::size_t>(bound) <= TextCache::BlockBudget(FRatio)) {
     QImage& scratch = FCache.Scratch(size);
     const quint32 bg = 0xFF000000u | background;
     for (int y = 0; y < size.height(); ++y) {
@@ -166,7 +171,6 @@ const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
     const QRect inner(1, 1, size.width() - 2, size.height() - 2);
     if (inked.isEmpty() || inner.contains(inked)) {
       const std::size_t bytes = static_cast<std::size_t>(inked.width()) * inked.height() * 4;
-      if (FCache.FBlockBytes + bytes > TextCache::kBlockBytes) return nullptr;
       block.usable = true;
       block.rect = inked.translated(-margin, -margin);
       block.pixels.resize(static_cast<std::size_t>(inked.width()) * inked.height());

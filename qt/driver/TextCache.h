@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStaticText>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -109,7 +110,11 @@ class TextCache {
   // ready text pixels over all fonts.
   static constexpr std::size_t kFonts = 4;
   static constexpr std::size_t kTextsPerFont = 4096;
-  static constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
+  // 8 MiB at ratio 1, growing with the area of a device pixel up to 32 MiB.
+  static std::size_t BlockBudget(qreal ratio) noexcept {
+    const double scaled = 8.0 * (1 << 20) * std::max<qreal>(1, ratio * ratio);
+    return static_cast<std::size_t>(std::min(scaled, 32.0 * (1 << 20)));
+  }
 
   TextCache();
   ~TextCache();

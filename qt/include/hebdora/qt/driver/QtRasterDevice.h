@@ -83,7 +83,8 @@ struct QtDriverSettings {
 // vcl::Exception. The device remembers the fonts it has drawn in (four, at
 // their ratio), the texts of each (up to 4096, with their layout, so repaints
 // do not lay out the same text again; texts not drawn since the font was last
-// full make room first) and, within 8 MiB, the ready pixels of opaque texts
+// full make room first) and, within 8 MiB at ratio 1 (times the ratio squared
+// at higher ratios, at most 32 MiB), the ready pixels of opaque texts
 // (a TextOut with a solid brush, a TextRect's text over its fill), which a
 // repaint copies in.
 class VCL50QT_EXPORT QtRasterDevice : public vcl::TCanvasDevice {
