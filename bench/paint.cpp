@@ -367,7 +367,10 @@ void RegisterCases() {
   // Growth to 100,000 appointments, and adding one to a week of 1,000.
   for (int n : {1001, 10000, 100000}) {
     Register("BM_Paint", &BM_Paint, 700, 400, n, 100);
-    if (n != 1001) Register("BM_Baseline", &BM_Baseline, 700, 400, n, 100);
+    if (n != 1001) {
+      Register("BM_Baseline", &BM_Baseline, 700, 400, n, 100);
+      Register("BM_PaintNoSurface", &BM_PaintNoSurface, 700, 400, n, 100);
+    }
   }
   Register("BM_AddOne", &BM_AddOne, 700, 400, 1000, 100);
 }

@@ -64,6 +64,7 @@ void QtRasterDevice::Private::DashedRing(const QRect& ring, const QColor& color,
     p.setPen(Qt::NoPen);
   };
   if (d.ratio == 1) {
+    d.Settle(ring);
     QPainter& p = d.Painter();
     p.resetTransform();
     p.setCompositionMode(CompositionFor(mode));
@@ -126,6 +127,7 @@ void QtRasterDevice::Private::Reallocate() {
   lastFill = {};
   canvas = QImage();
   canvasBits = nullptr;
+  pending.Reset(QSize());
   const Int64 w = Device(logicalWidth), h = Device(logicalHeight);
   if (w <= 0 || h <= 0) {
     image = QImage();
@@ -143,6 +145,7 @@ void QtRasterDevice::Private::Reallocate() {
   next.setDevicePixelRatio(ratio);
   next.fill(Qt::white);
   image = std::move(next);
+  pending.Reset(image.size());
 }
 
 void QtRasterDevice::Private::FollowDriver() {
@@ -213,11 +216,39 @@ void QtRasterDevice::Private::Touched(const QRect& area) {
   if (!inside.isEmpty()) lastFill.touched |= inside;
 }
 
-void QtRasterDevice::Private::Fill(const QRect& area, const QColor& color, vcl::TPenMode mode) {
+void QtRasterDevice::Private::Overwritten(const QRect& area) {
+  pending.Overwrite(area, [this](const detail::PendingText& t) { DrawPending(t); });
+}
+
+void QtRasterDevice::Private::Settle(const QRect& area) {
+  pending.Take(area, [this](const detail::PendingText& t) { DrawPending(t); });
+}
+
+void QtRasterDevice::Private::SettleAll() {
+  pending.TakeAll([this](const detail::PendingText& t) { DrawPending(t); });
+}
+
+void QtRasterDevice::Private::DrawPending(const detail::PendingText& text) {
+  QPainter& p = Painter();
+  if (painterFont != text.font->Serial()) {
+    p.setFont(text.font->Font());
+    painterFont = text.font->Serial();
+  }
+  p.setPen(text.ink);
+  // Each remaining part is drawn under its own clip; the parts do not
+  // overlap, so every pixel is blended once, as under the whole clip.
+  text.font->DrawClipped(p, text.origin, text.entry, text.text, text.parts.data(), text.partCount);
+  for (int i = 0; i < text.partCount; ++i) Touched(text.parts[static_cast<std::size_t>(i)]);
+  p.setPen(Qt::NoPen);
+}
+
+void QtRasterDevice::Private::Fill(const QRect& area, const QColor& color, vcl::TPenMode mode,
+                                   bool overwritten) {
   QImage& target = Canvas();
   const QRect r = area.intersected(target.rect());
   if (r.isEmpty()) return;
   if (mode != vcl::TPenMode::pmCopy) {
+    Settle(r);
     QPainter& p = Painter();
     p.resetTransform();
     p.setCompositionMode(CompositionFor(mode));
@@ -226,6 +257,7 @@ void QtRasterDevice::Private::Fill(const QRect& area, const QColor& color, vcl::
     Touched(r);
     return;
   }
+  if (!overwritten) Overwritten(r);
   const QRgb rgb = color.rgb() | 0xFF000000u;
   if (!lastFill.area.isEmpty() && lastFill.rgb == rgb && lastFill.area.contains(r)) {
     // Everything in r but what was drawn since holds this colour already.
@@ -302,6 +334,20 @@ QRect QtRasterDevice::Private::DrawText(const vcl::TCanvas& canvas, Int64 x, Int
     }
   }
 
+  if (clip != nullptr && clipFilled) {
+    // No ready pixels: the text is drawn when its pixels are needed, if what
+    // comes after has not covered it by then.
+    detail::PendingText later;
+    later.font = &font;
+    later.entry = entry;
+    if (entry == nullptr) later.text = text;
+    later.origin = origin;
+    later.ink = ink;
+    pending.Add(std::move(later), *clip);
+    return cell;
+  }
+
+  Settle(bounds);
   QPainter& p = Painter();
   if (painterFont != font.Serial()) {
     p.setFont(font.Font());
@@ -329,6 +375,8 @@ QRect QtRasterDevice::Private::DrawText(const vcl::TCanvas& canvas, Int64 x, Int
 QtRasterDevice::QtRasterDevice() : QtRasterDevice(0, 0) {}
 
 QtRasterDevice::QtRasterDevice(int width, int height) : d(std::make_unique<Private>()) {
+  Private* state = d.get();
+  d->texts.SetBeforeDrop([state] { state->SettleAll(); });
   SetSize(width, height);
 }
 
@@ -339,13 +387,18 @@ QtRasterDevice::QtRasterDevice(std::shared_ptr<const QtDriverSettings> settings)
   d->FollowDriver();
 }
 
-QtRasterDevice::~QtRasterDevice() { Flush(); }
+// What is still pending needs no drawing: nobody can see it any more.
+QtRasterDevice::~QtRasterDevice() { d->EndPainter(); }
 
-void QtRasterDevice::Flush() { d->EndPainter(); }
+void QtRasterDevice::Flush() {
+  d->SettleAll();
+  d->EndPainter();
+}
 
 const QImage& QtRasterDevice::Image() {
   d->FollowDriver();
   Flush();
+  d->texts.NextPicture();
   return d->image;
 }
 
@@ -391,6 +444,7 @@ void QtRasterDevice::SetSize(Integer width, Integer height) {
 void QtRasterDevice::Fill(const QColor& color) {
   d->FollowDriver();
   if (d->image.isNull()) return;
+  d->pending.Reset(d->image.size());  // all of it is overwritten
   Flush();
   d->Canvas().fill(color);
   d->lastFill = {};
@@ -422,9 +476,16 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
   const int w = area.width();
   const int h = area.height();
   const int t = std::min({outline ? d->DeviceThickness(penWidth) : 0, (w + 1) / 2, (h + 1) / 2});
+  // A plain rectangle with a solid outline and fill overwrites all of its
+  // area: the pending texts are told once, not band by band.
+  const bool opaque = pen.Mode == vcl::TPenMode::pmCopy && fill &&
+                      (!outline || pen.Style == vcl::TPenStyle::psSolid);
+  if (opaque) d->Overwritten(area.intersected(d->canvas.rect()));
   if (fill) {
     const QRect inner = area.adjusted(t, t, -t, -t);
-    if (inner.width() > 0 && inner.height() > 0) d->Fill(inner, d->Resolve(brush.Color), pen.Mode);
+    if (inner.width() > 0 && inner.height() > 0) {
+      d->Fill(inner, d->Resolve(brush.Color), pen.Mode, opaque);
+    }
   }
   if (outline) {
     const QColor penColor = d->Resolve(pen.Color);
@@ -434,15 +495,16 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
       const int bottomBand = std::min(t, h - t);
       const int rightBand = std::min(t, w - t);
       const int sideHeight = h - t - bottomBand;
-      d->Fill(QRect(area.left(), area.top(), w, t), penColor, pen.Mode);
+      d->Fill(QRect(area.left(), area.top(), w, t), penColor, pen.Mode, opaque);
       if (bottomBand > 0) {
-        d->Fill(QRect(area.left(), area.top() + h - bottomBand, w, bottomBand), penColor, pen.Mode);
+        d->Fill(QRect(area.left(), area.top() + h - bottomBand, w, bottomBand), penColor, pen.Mode,
+                opaque);
       }
       if (sideHeight > 0) {
-        d->Fill(QRect(area.left(), area.top() + t, t, sideHeight), penColor, pen.Mode);
+        d->Fill(QRect(area.left(), area.top() + t, t, sideHeight), penColor, pen.Mode, opaque);
         if (rightBand > 0) {
           d->Fill(QRect(area.left() + w - rightBand, area.top() + t, rightBand, sideHeight),
-                  penColor, pen.Mode);
+                  penColor, pen.Mode, opaque);
         }
       }
     } else {
@@ -520,6 +582,7 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
   if (from != nullptr) from->d->FollowDriver();
   if (from == nullptr || w <= 0 || h <= 0 || d->image.isNull()) return;
   from->Flush();
+  from->d->texts.NextPicture();
   if (from->d->image.isNull()) return;
   QImage& target = d->Canvas();
   // The source's pixels (a copy when source and target are one image, so
@@ -528,9 +591,10 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
 
   if (from->d->ratio != d->ratio) {
     // Surfaces of different ratios: the block is scaled, pixel by pixel.
+    const QRect to = d->DeviceRect(x, y, Int64{x} + w, Int64{y} + h);
+    d->Settle(to);
     QPainter& p = d->Painter();
     p.resetTransform();
-    const QRect to = d->DeviceRect(x, y, Int64{x} + w, Int64{y} + h);
     const QRect fromRect = from->d->DeviceRect(sx, sy, Int64{sx} + w, Int64{sy} + h);
     p.drawImage(to, src, fromRect);
     d->Touched(to);
@@ -561,14 +625,15 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
 
   // Pixels are copied row by row, unchanged; the open painter is ended first
   // so the copy lands after everything drawn before it.
-  Flush();
+  const QRect changed(static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(cw),
+                      static_cast<int>(ch));
+  d->Overwritten(changed);
+  d->EndPainter();
   const std::size_t rowBytes = static_cast<std::size_t>(cw) * 4;
   for (int row = 0; row < ch; ++row) {
     std::memcpy(target.scanLine(static_cast<int>(dy) + row) + dx * 4,
                 src.constScanLine(static_cast<int>(srcY) + row) + srcX * 4, rowBytes);
   }
-  const QRect changed(static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(cw),
-                      static_cast<int>(ch));
   d->Touched(changed);
   d->NotifyChanged(changed);
 }

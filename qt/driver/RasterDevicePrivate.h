@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "PendingTexts.h"
 #include "TextCache.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 
@@ -41,6 +42,8 @@ class QtRasterDevice::Private {
   std::array<QRgb, 32> systemColors{};
   std::uint32_t systemColorsKnown = 0;
   detail::TextCache texts;
+  // Texts over their own fill not drawn yet; see PendingTexts.h.
+  detail::PendingTexts pending;
   std::uint64_t painterFont = 0;  // serial of the font set on the open painter, 0: none
 
   // The last plain fill, and the bounding box of whatever has been drawn into
@@ -70,9 +73,19 @@ class QtRasterDevice::Private {
   void EndPainter();
   QColor Resolve(vcl::TColor color);
   // Fills a device rectangle with an opaque colour in the given pen mode.
-  void Fill(const QRect& area, const QColor& color, vcl::TPenMode mode);
+  // `overwritten`: the caller has told the pending texts of a pmCopy area
+  // that holds this one.
+  void Fill(const QRect& area, const QColor& color, vcl::TPenMode mode, bool overwritten = false);
   // Records that the device pixels of area may have changed.
   void Touched(const QRect& area);
+  // Before area is overwritten regardless of its pixels: pending texts lose
+  // that part of theirs.
+  void Overwritten(const QRect& area);
+  // Before the pixels of area are blended with or read: pending texts there
+  // are drawn.
+  void Settle(const QRect& area);
+  void SettleAll();
+  void DrawPending(const detail::PendingText& text);
   void NotifyChanged(const QRect& device);
   // Draws text with the top-left of its cell at the logical (x, y); gives the
   // device rectangle that may have changed. Clipped to the device rectangle
@@ -82,7 +95,8 @@ class QtRasterDevice::Private {
                  const QRect* clip, bool clipFilled, bool opaqueCell);
   // One ring of a dashed or dotted outline (logical pixels).
   void DashedRing(const QRect& ring, const QColor& color, vcl::TPenStyle style, vcl::TPenMode mode);
-  // Copies the part of block at `at` (device) that lies in bounds.
+  // Copies the part of block at `at` (device) that lies in bounds; always
+  // inside what the text's own fill has just overwritten.
   void Blit(const detail::TextBlock& block, QPoint at, const QRect& bounds);
 };
 

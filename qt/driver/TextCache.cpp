@@ -26,7 +26,11 @@ FontEntry::FontEntry(TextCache& cache, const vcl::TFont& font, qreal ratio, std:
       FMetrics(FFont),
       FAscent(FMetrics.ascent()),
       FHeight(FMetrics.height()),
-      FDecorated((font.Style & (vcl::fsUnderline | vcl::fsStrikeOut)) != 0) {}
+      FDecorated((font.Style & (vcl::fsUnderline | vcl::fsStrikeOut)) != 0) {
+  // Most lookups in a picture of more texts than a font keeps miss; with
+  // buckets to spare a miss mostly ends at an empty one.
+  FTexts.max_load_factor(0.25f);
+}
 
 FontEntry::~FontEntry() {
   for (const auto& [key, entry] : FTexts) {
@@ -35,40 +39,42 @@ FontEntry::~FontEntry() {
 }
 
 bool FontEntry::Sweep() {
-  FMissesSinceSweep = 0;
-  const std::size_t before = FTexts.size();
+  FSweptPicture = FCache.FPicture;
+  const auto stale = [&](const TextEntry& e) { return e.lastPicture + 1 < FCache.FPicture; };
+  if (std::none_of(FTexts.begin(), FTexts.end(), [&](const auto& t) { return stale(t.second); })) {
+    return false;
+  }
+  if (FCache.FBeforeDrop) FCache.FBeforeDrop();
   for (auto it = FTexts.begin(); it != FTexts.end();) {
-    if (it->second.used) {
-      it->second.used = false;
+    if (!stale(it->second)) {
       ++it;
       continue;
     }
     for (const TextBlock& b : it->second.blocks) FCache.FBlockBytes -= b.pixels.size() * 4;
     it = FTexts.erase(it);
   }
-  return FTexts.size() < before;
+  return true;
 }
 
 TextEntry* FontEntry::Text(const vcl::String& text, bool measured) {
   auto it = FTexts.find(text);
   if (it == FTexts.end()) {
-    // A full font drops the texts not drawn since its last sweep. When every
-    // text was drawn since (more texts in a picture than the font keeps), the
-    // new one is drawn uncached; sweeps then come at most every quarter of
-    // the capacity of misses, so a picture of many texts costs no more than
-    // laying each out.
+    // A full font makes room at most once a picture, dropping the texts not
+    // drawn in this picture or the one before. When every text it keeps was
+    // (a picture of more texts than a font keeps), the new one is drawn
+    // without being kept: the kept ones stay, so each repaint finds them
+    // again, where replacing them would make every text of such a picture
+    // miss in turn.
     if (FTexts.size() >= TextCache::kTextsPerFont) {
-      if (++FMissesSinceSweep < TextCache::kTextsPerFont / 4 || !Sweep()) return nullptr;
+      if (FSweptPicture == FCache.FPicture || !Sweep()) return nullptr;
     }
     TextEntry entry;
     entry.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    entry.canKeepLayout = !FDecorated && std::none_of(text.begin(), text.end(), [](char c) {
-      return static_cast<unsigned char>(c) < 0x20;
-    });
+    entry.canKeepLayout = CanKeepLayout(text);
     it = FTexts.emplace(text, std::move(entry)).first;
   }
   TextEntry& entry = it->second;
-  entry.used = true;
+  entry.lastPicture = FCache.FPicture;
   if (measured && entry.advance < 0) entry.advance = FMetrics.horizontalAdvance(entry.text);
   return &entry;
 }
@@ -85,43 +91,72 @@ void FontEntry::Place(QPainter& painter, QPoint at) const {
   painter.setTransform(QTransform(FRatio, 0, 0, FRatio, at.x(), at.y()));
 }
 
-void FontEntry::Draw(QPainter& painter, QPoint at, TextEntry& entry) {
+bool FontEntry::CanKeepLayout(const vcl::String& text) const {
+  return !FDecorated && std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+QStaticText FontEntry::Layout(const QString& text) const {
+  QStaticText layout(text);
+  layout.setTextFormat(Qt::PlainText);
+  layout.prepare(FRatio == 1 ? QTransform() : QTransform::fromScale(FRatio, FRatio), FFont);
+  return layout;
+}
+
+void FontEntry::DrawLayout(QPainter& painter, QPoint at, const QStaticText& layout) const {
   if (FRatio == 1) {
     if (!painter.transform().isIdentity()) painter.resetTransform();
-    if (entry.canKeepLayout) {
-      if (!entry.layout) {
-        entry.layout.emplace(entry.text);
-        entry.layout->setTextFormat(Qt::PlainText);
-        entry.layout->prepare(QTransform(), FFont);
-      }
-      painter.drawStaticText(at, *entry.layout);
-    } else {
-      painter.drawText(QPoint(at.x(), at.y() + FAscent), entry.text);
-    }
-    return;
-  }
-  Place(painter, at);
-  if (entry.canKeepLayout) {
-    if (!entry.layout) {
-      entry.layout.emplace(entry.text);
-      entry.layout->setTextFormat(Qt::PlainText);
-      entry.layout->prepare(QTransform::fromScale(FRatio, FRatio), FFont);
-    }
-    painter.drawStaticText(QPoint(0, 0), *entry.layout);
+    painter.drawStaticText(at, layout);
   } else {
-    painter.drawText(QPoint(0, FAscent), entry.text);
+    Place(painter, at);
+    painter.drawStaticText(QPoint(0, 0), layout);
   }
 }
 
-void FontEntry::DrawUncached(QPainter& painter, QPoint at, const vcl::String& text) {
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+void FontEntry::DrawPlain(QPainter& painter, QPoint at, const QString& text) const {
   if (FRatio == 1) {
     if (!painter.transform().isIdentity()) painter.resetTransform();
-    painter.drawText(QPoint(at.x(), at.y() + FAscent), s);
+    painter.drawText(QPoint(at.x(), at.y() + FAscent), text);
   } else {
     Place(painter, at);
-    painter.drawText(QPoint(0, FAscent), s);
+    painter.drawText(QPoint(0, FAscent), text);
   }
+}
+
+void FontEntry::Draw(QPainter& painter, QPoint at, TextEntry& entry) {
+  if (!entry.canKeepLayout) {
+    DrawPlain(painter, at, entry.text);
+    return;
+  }
+  if (!entry.layout) entry.layout.emplace(Layout(entry.text));
+  DrawLayout(painter, at, *entry.layout);
+}
+
+void FontEntry::DrawUncached(QPainter& painter, QPoint at, const vcl::String& text) {
+  DrawPlain(painter, at, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void FontEntry::DrawClipped(QPainter& painter, QPoint at, TextEntry* entry,
+                            const vcl::String& text, const QRect* clips, int count) {
+  std::optional<QStaticText> layout;
+  QString plain;
+  if (entry == nullptr) {
+    plain = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (count > 1 && CanKeepLayout(text)) layout.emplace(Layout(plain));
+  }
+  for (int i = 0; i < count; ++i) {
+    painter.resetTransform();
+    painter.setClipRect(clips[i]);
+    if (entry != nullptr) {
+      Draw(painter, at, *entry);
+    } else if (layout) {
+      DrawLayout(painter, at, *layout);
+    } else {
+      DrawPlain(painter, at, plain);
+    }
+  }
+  painter.setClipping(false);
 }
 
 const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
@@ -209,7 +244,10 @@ FontEntry& TextCache::Select(const vcl::TFont& font, qreal ratio) {
   if (QGuiApplication::instance() == nullptr) {
     throw vcl::Exception("Text cannot be drawn before the application object exists");
   }
-  if (FFonts.size() >= kFonts) FFonts.pop_back();
+  if (FFonts.size() >= kFonts) {
+    if (FBeforeDrop) FBeforeDrop();
+    FFonts.pop_back();
+  }
   FFonts.insert(FFonts.begin(), std::make_unique<FontEntry>(*this, font, ratio, FNextSerial++));
   return *FFonts.front();
 }

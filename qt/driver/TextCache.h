@@ -12,6 +12,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,7 @@ struct TextEntry {
   bool canKeepLayout = false;
   std::optional<QStaticText> layout;
   std::vector<TextBlock> blocks;  // by (ink, background), a few at most
-  bool used = false;              // since the last sweep of its font
+  std::uint64_t lastPicture = 0;  // the picture it was last drawn in
 };
 
 class TextCache;
@@ -77,6 +78,10 @@ class FontEntry {
   // replaced (device pixels, scaled by the ratio, moved to `at`).
   void Draw(QPainter& painter, QPoint at, TextEntry& entry);
   void DrawUncached(QPainter& painter, QPoint at, const vcl::String& text);
+  // The same under each of `count` clip rectangles (device pixels) in turn,
+  // the text laid out once; entry null: a text that is not kept.
+  void DrawClipped(QPainter& painter, QPoint at, TextEntry* entry, const vcl::String& text,
+                   const QRect* clips, int count);
 
   // The ready pixels of the entry in ink on background, made on first use;
   // nullptr when the cache may not hold more pixel bytes.
@@ -84,7 +89,12 @@ class FontEntry {
 
  private:
   void Place(QPainter& painter, QPoint at) const;
-  // Drops the texts not drawn since the last sweep; false if none could go.
+  bool CanKeepLayout(const vcl::String& text) const;
+  QStaticText Layout(const QString& text) const;
+  void DrawLayout(QPainter& painter, QPoint at, const QStaticText& layout) const;
+  void DrawPlain(QPainter& painter, QPoint at, const QString& text) const;
+  // Drops the texts drawn in neither this picture nor the one before; false
+  // if none could go.
   bool Sweep();
 
   TextCache& FCache;
@@ -99,7 +109,7 @@ class FontEntry {
   int FHeight;
   bool FDecorated;
   std::unordered_map<std::string, TextEntry> FTexts;
-  std::size_t FMissesSinceSweep = 0;
+  std::uint64_t FSweptPicture = ~std::uint64_t{0};
 };
 
 // The few fonts last used, most recent first, and the byte budget of all
@@ -128,6 +138,14 @@ class TextCache {
 
   std::size_t BlockBytes() const noexcept { return FBlockBytes; }
 
+  // Called before a font or any of its texts is dropped, while they are
+  // still there (a device draws what it has put off in them).
+  void SetBeforeDrop(std::function<void()> f) { FBeforeDrop = std::move(f); }
+
+  // Ends a picture: called when the device's pixels are read. Which texts a
+  // full font keeps is decided by the pictures they were drawn in.
+  void NextPicture() noexcept { ++FPicture; }
+
  private:
   friend class FontEntry;
   // A white-filled image of at least the given device size, for making blocks.
@@ -135,6 +153,8 @@ class TextCache {
 
   std::vector<std::unique_ptr<FontEntry>> FFonts;
   std::uint64_t FNextSerial = 1;
+  std::uint64_t FPicture = 0;
+  std::function<void()> FBeforeDrop;
   std::size_t FBlockBytes = 0;
   QImage FScratch;
 };
