@@ -10,7 +10,8 @@
 // BM_BaselineDrawText: the same replay with QPainter::drawText, which lays out
 // every text again on each call, and QPainter::drawImage for the copy.
 // BM_PaintNoSurface: the control's own work (no surface, drawing goes nowhere).
-// BM_AddOne: SetTime on a week of N appointments, which appends and paints.
+// BM_AddOne: SetTime on a week of N appointments, which appends and paints;
+// BM_RepaintAdded: a repaint of the week it leaves.
 // The summary at the end gives Paint / Baseline per case, the cost per box and
 // the growth exponent of the paint over N.
 #include <benchmark/benchmark.h>
@@ -122,6 +123,16 @@ void BM_AddOne(benchmark::State& state) {
     w.week->SetTimes(&original);
     state.ResumeTiming();
     w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
+    benchmark::DoNotOptimize(w.host.Image().constBits());
+  }
+}
+
+// A repaint of the week BM_AddOne leaves: its 1,000 and the one added.
+void BM_RepaintAdded(benchmark::State& state) {
+  PaintedWeek w(state);
+  w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
+  for (auto _ : state) {
+    w.week->PaintControl();
     benchmark::DoNotOptimize(w.host.Image().constBits());
   }
 }
@@ -373,6 +384,7 @@ void RegisterCases() {
     }
   }
   Register("BM_AddOne", &BM_AddOne, 700, 400, 1000, 100);
+  Register("BM_RepaintAdded", &BM_RepaintAdded, 700, 400, 1000, 100);
 }
 
 // Console output plus closing tables: Paint / Baseline per case, the growth
@@ -407,11 +419,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
     Growth();
-    const double add = Find("BM_AddOne", 1000), repaint = Find("BM_Paint", 1001);
-    if (add > 0 && repaint > 0) {
+    const double add = Find("BM_AddOne", 1000), same = Find("BM_RepaintAdded", 1000),
+                 repaint = Find("BM_Paint", 1001);
+    if (add > 0 && same > 0) {
       std::printf(
-          "\nSetTime on 1,000 and its paint: %.1fus, repaint of 1,001: %.1fus, ratio %.3f\n", add,
-          repaint, add / repaint);
+          "\nSetTime on 1,000 and its paint: %.1fus; repaint of those 1,001: %.1fus, ratio %.3f",
+          add, same, add / same);
+      if (repaint > 0) std::printf("; repaint of 1,001 filled alike: %.1fus, ratio %.3f", repaint,
+                                   add / repaint);
+      std::printf("\n");
     }
   }
 

@@ -65,18 +65,28 @@ void AddAppointments(hebdora::THebdora& week, int count, int seed) {
     return std::to_string(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") +
            std::to_string(minutes % 60);
   };
+  // Given as one list (SetTime would paint after each), keeping those
+  // already there, so that the first paint of a scene is the device's first.
+  vcl::TStringList list;
+  list.Assign(*week.Times());
   for (int i = 0; i < count; ++i) {
     const int start = 7 * 60 + (i * 37 + seed * 11) % (10 * 60);
     const int end = std::min(start + 10 + (i * 13) % 150, 23 * 60 + 59);
-    week.SetTime((i + seed) % 7, text(start), text(end), "Appointment " + std::to_string(i),
-                 users[i % 4], "");
+    auto record = std::make_shared<hebdora::TApptTimes>();
+    record->sStart = text(start);
+    record->sEnd = text(end);
+    record->sText = "Appointment " + std::to_string(i);
+    record->sUser = users[i % 4];
+    list.AddObject(vcl::IntToStr((i + seed) % 7), std::move(record));
   }
+  week.SetTimes(&list);
 }
 
 struct Scene {
   const char* name;
   int width, height;
   std::function<void(hebdora::THebdora&)> setUp;
+  qreal ratio = 1;  // device pixels per logical pixel
 };
 
 const Scene kScenes[] = {
@@ -104,6 +114,24 @@ const Scene kScenes[] = {
        w.SetTime(3, "10:00", "12:30", "\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC", "bob", "");
        AddAppointments(w, 12, 5);
      }},
+    // More texts than the driver keeps for a font: most are drawn without
+    // being kept, or never, being covered by later boxes.
+    {"week_700x400_6000", 700, 400, [](hebdora::THebdora& w) { AddAppointments(w, 6000, 7); }},
+    // At other device pixel ratios.
+    {"week_700x400_100_r150", 700, 400, [](hebdora::THebdora& w) { AddAppointments(w, 100, 1); },
+     1.5},
+    {"week_700x400_1000_r200", 700, 400, [](hebdora::THebdora& w) { AddAppointments(w, 1000, 2); },
+     2},
+    {"week_700x400_6000_r125", 700, 400, [](hebdora::THebdora& w) { AddAppointments(w, 6000, 7); },
+     1.25},
+    {"week_703x300_styled_r300", 703, 300,
+     [](hebdora::THebdora& w) {
+       w.Font().Style = vcl::fsBold | vcl::fsItalic;
+       w.Font().Size = 10;
+       w.SetDayStart("8:30");
+       AddAppointments(w, 40, 4);
+     },
+     3},
     // Narrow columns, boxes that run over the edges, a large font.
     {"week_150x120_tight", 150, 120,
      [](hebdora::THebdora& w) {
@@ -118,9 +146,12 @@ class ReferencePicture : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(ReferencePicture, EveryPaintMatchesTheReference) {
   const Scene& scene = GetParam();
-  auto previous = vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>());
+  auto driver = std::make_shared<vclqt::QtGraphicsDriver>();
+  driver->setDevicePixelRatio(scene.ratio);
+  auto previous = vcl::SetGraphicsDriver(driver);
   {
     vclqt::QtImageHost host;
+    host.Screen().SetDevicePixelRatio(scene.ratio);
     hebdora::THebdora week(nullptr);
     week.SetBounds(0, 0, scene.width, scene.height);
     week.SetWeekDate(vcl::EncodeDate(2000, 3, 1));
@@ -184,6 +215,71 @@ TEST(ReferencePrimitives, TextAtEdgesAndClipsMatchesTheReference) {
   ExpectReference(device.Image(), "primitives_text", "first");
   draw();
   ExpectReference(device.Image(), "primitives_text", "repaint");
+}
+
+// Texts over their own fill that the device does not keep (their font holds
+// as many as it may), followed by drawing that covers them in part, in many
+// pieces or whole, inverts or xors them, lays a transparent text or a dashed
+// outline over them, copies over and out of them, and reads the picture in
+// between: at ratio 1 and 1.5.
+TEST(ReferencePrimitives, TextsDrawnAfterTheirFillMatchTheReferenceWhateverFollows) {
+  for (const qreal ratio : {1.0, 1.5}) {
+    const std::string name = ratio == 1 ? "primitives_later" : "primitives_later_r150";
+    vclqt::QtRasterDevice device(200, 150);
+    device.SetDevicePixelRatio(ratio);
+    vcl::TCanvas canvas(&device);
+    canvas.Font().Size = 9;
+    canvas.Brush().Style = vcl::TBrushStyle::bsSolid;
+    canvas.Brush().Color = vcl::clWhite;
+    for (int i = 0; i < 5000; ++i) {
+      canvas.TextRect(vcl::Rect(0, 0, 1, 1), 0, 0, "filler " + std::to_string(i));
+    }
+    device.Fill(QColor(250, 250, 240));
+    auto text = [&](int l, int t, int r, int b, vcl::TColor back, const char* s) {
+      canvas.Brush().Style = vcl::TBrushStyle::bsSolid;
+      canvas.Brush().Color = back;
+      canvas.TextRect(vcl::Rect(l, t, r, b), l + 2, t + 1, s);
+    };
+    auto box = [&](int l, int t, int r, int b, vcl::TColor color) {
+      canvas.Pen().Style = vcl::TPenStyle::psSolid;
+      canvas.Pen().Mode = vcl::TPenMode::pmCopy;
+      canvas.Brush().Style = vcl::TBrushStyle::bsSolid;
+      canvas.Brush().Color = color;
+      canvas.Rectangle(l, t, r, b);
+    };
+    text(10, 10, 110, 40, vcl::clYellow, "Cut in two, then more");
+    box(60, 5, 70, 60, vcl::clBlue);  // a band through it
+    box(20, 30, 40, 50, vcl::clRed);  // its lower left
+    for (int i = 0; i < 10; ++i) {  // more pieces than are kept apart
+      box(12 + i * 9, 12 + (i % 3) * 4, 15 + i * 9, 15 + (i % 3) * 4, 0x00FF00);
+    }
+    text(10, 45, 110, 70, vcl::clAqua, "Covered whole");
+    box(5, 44, 120, 72, 0x808080);
+    text(10, 80, 110, 100, vcl::clWhite, "Inverted in part");
+    canvas.Pen().Mode = vcl::TPenMode::pmNot;
+    canvas.Brush().Style = vcl::TBrushStyle::bsClear;
+    canvas.Rectangle(40, 75, 60, 105);
+    canvas.Pen().Mode = vcl::TPenMode::pmXor;
+    canvas.Pen().Color = 0x00FFFF;
+    canvas.MoveTo(10, 90);
+    canvas.LineTo(110, 92);
+    canvas.Pen().Mode = vcl::TPenMode::pmCopy;
+    canvas.Pen().Color = vcl::clBlack;
+    text(120, 10, 195, 40, vcl::clLime, "Under clear text");
+    canvas.Brush().Style = vcl::TBrushStyle::bsClear;
+    canvas.TextOut(125, 18, "over it");
+    text(120, 45, 195, 70, vcl::clFuchsia, "Copied over");
+    text(120, 75, 195, 100, vcl::clSilver, "Copied out");
+    device.CopyRect(150, 50, 30, 10, device, 125, 80);
+    const QImage middle = device.Image().copy();
+    ExpectReference(middle, name + "_middle", "first");
+    text(10, 110, 110, 140, vcl::clYellow, "Dashed round");
+    canvas.Pen().Style = vcl::TPenStyle::psDash;
+    canvas.Brush().Style = vcl::TBrushStyle::bsClear;
+    canvas.Rectangle(30, 105, 90, 130);
+    text(120, 110, 195, 140, vcl::clWhite, "Left as it is");
+    ExpectReference(device.Image(), name, "first");
+  }
 }
 
 }  // namespace
