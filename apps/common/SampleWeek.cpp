@@ -8,7 +8,7 @@ namespace hebdora::apps {
 
 namespace {
 
-// 0x00BBGGRR. Light set, under black text: contrast 14.8, 10.6, 10.2 and
+// 0x00BBGGRR. Light set, under black text: contrast 14.8, 10.6, 10.1 and
 // (clAqua) 16.7. Dark set, under white text: 5.1, 5.6, 8.2 and 6.6.
 constexpr vcl::TColor kAnn = 0x90EE90;         // light green
 constexpr vcl::TColor kBob = 0x7AA0FF;         // light salmon
