@@ -147,8 +147,9 @@ class HEBDORA_EXPORT THebdora : public vcl::TPaintBox {
   // The user-colour list (name, TUserColor).
   const vcl::TStringList& UserColors() const noexcept { return FUserColors; }
   // The dates this control's own paints wrote, column by column, alongside
-  // tDays; DayDate is taken from these. A paint that fails part-way has
-  // written the columns it reached.
+  // tDays; DayDate is taken from these, since tDays holds the week of whichever
+  // control painted last. A paint that fails part-way has written the columns
+  // it reached.
   const std::array<TDateTime, 7>& PaintedDays() const noexcept { return FPaintedDays; }
   // The off-screen bitmap every paint draws into.
   vcl::TBitmap& Buffer() noexcept { return FBuffer; }
@@ -180,9 +181,7 @@ class HEBDORA_EXPORT THebdora : public vcl::TPaintBox {
   TDateTime FDayDate = 0.0;
   bool FDestroying = false;
   bool FInAppt = false;
-  // Per-control copy of the dates written to tDays, so DayDate never comes
-  // from another control's week.
-  std::array<TDateTime, 7> FPaintedDays{};
+  std::array<TDateTime, 7> FPaintedDays{};  // see PaintedDays
 };
 
 // Puts THebdora on the palette page "Hebdora".

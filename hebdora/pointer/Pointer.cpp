@@ -58,8 +58,6 @@ void THebdora::WMMouseMove(vcl::TWMMouse& Message) {
     }
   }
 
-  // The dates of this control's own last paint, never those of another
-  // control that painted after it.
   const TDateTime shown = FPaintedDays[static_cast<std::size_t>(day)];
   if (shown != FDayDate) FDayDate = shown;
 }
