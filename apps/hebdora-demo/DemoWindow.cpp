@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
 #include <cstddef>
 
 #include "Palette.h"
@@ -34,7 +33,8 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   FWeek = new QLabel(central);
   FUsers = new QComboBox(central);
   FUsers->addItem(QStringLiteral("All users"));
-  for (const apps::UserColor& c : apps::SampleUserColors()) FUsers->addItem(QString::fromStdString(c.User));
+  for (const apps::UserColor& c : apps::SampleUserColors())
+    FUsers->addItem(QString::fromStdString(c.User));
   bar->addWidget(previous);
   bar->addWidget(today);
   bar->addWidget(next);
@@ -99,10 +99,12 @@ void DemoWindow::showClickedTime(const QDateTime& when) {
 void DemoWindow::showActivated(int index) {
   const auto& entries = FCalendar->control().Times()->Entries();
   if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
-  const auto* record = dynamic_cast<const TApptTimes*>(entries[static_cast<std::size_t>(index)].Object.get());
+  const auto* record =
+      dynamic_cast<const TApptTimes*>(entries[static_cast<std::size_t>(index)].Object.get());
   if (record == nullptr) return;
   FHover->setText(QStringLiteral("Opened %1, %2 to %3")
-                      .arg(QString::fromStdString(record->sText), QString::fromStdString(record->sStart),
+                      .arg(QString::fromStdString(record->sText),
+                           QString::fromStdString(record->sStart),
                            QString::fromStdString(record->sEnd)));
 }
 

@@ -59,8 +59,7 @@ class DayAccessible final : public QAccessibleInterface {
 // One shown appointment: the position-th of its day in time order. It names
 // whatever appointment stands there now, so it stays right when the control
 // is given other appointments.
-class AppointmentAccessible final : public QAccessibleInterface,
-                                    public QAccessibleActionInterface {
+class AppointmentAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   AppointmentAccessible(CalendarAccessible& calendar, int day, int position)
       : m_calendar(calendar), m_day(day), m_position(position) {}
@@ -84,9 +83,7 @@ class AppointmentAccessible final : public QAccessibleInterface,
   }
 
   // Press activates the appointment as Enter does; SetFocus makes it current.
-  QStringList actionNames() const override {
-    return {pressAction(), setFocusAction()};
-  }
+  QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
   void doAction(const QString& name) override;
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -103,7 +100,8 @@ class AppointmentAccessible final : public QAccessibleInterface,
 // The calendar: a table whose seven children are the days.
 class CalendarAccessible final : public QAccessibleWidget {
  public:
-  explicit CalendarAccessible(THebdoraWidget* widget) : QAccessibleWidget(widget, QAccessible::Table) {
+  explicit CalendarAccessible(THebdoraWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::Table) {
     // What the calendar shows changes with these; whether or not assistive
     // technology is listening, the snapshot must not outlive them.
     const auto forgetIt = [this] { forget(); };
@@ -131,7 +129,8 @@ class CalendarAccessible final : public QAccessibleWidget {
     int current = -1;  // the current appointment
   };
   const Snapshot& snapshot() const {
-    if (!m_snapshot) m_snapshot = Snapshot{ReadWeek(calendar().control()), calendar().currentAppointment()};
+    if (!m_snapshot)
+      m_snapshot = Snapshot{ReadWeek(calendar().control()), calendar().currentAppointment()};
     return *m_snapshot;
   }
   const WeekModel& week() const { return snapshot().week; }
@@ -287,13 +286,15 @@ int AppointmentAccessible::index() const {
   if (!m_calendar.isValid()) return -1;
   const WeekModel& week = m_calendar.week();
   const auto& list = week.days[static_cast<std::size_t>(m_day)];
-  return m_position < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(m_position)].index
-                                                    : -1;
+  return m_position < static_cast<int>(list.size())
+             ? list[static_cast<std::size_t>(m_position)].index
+             : -1;
 }
 
 bool AppointmentAccessible::current() const {
   const THebdoraWidget& calendar = m_calendar.calendar();
-  return calendar.currentDay() == m_day && index() >= 0 && m_calendar.currentAppointment() == index();
+  return calendar.currentDay() == m_day && index() >= 0 &&
+         m_calendar.currentAppointment() == index();
 }
 
 QString AppointmentAccessible::text(QAccessible::Text t) const {

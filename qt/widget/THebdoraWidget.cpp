@@ -19,7 +19,6 @@
 
 #include "Accessible.h"
 #include "WeekModel.h"
-
 #include "hebdora/qt/WeekExport.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/ErrorHandler.h"
@@ -120,12 +119,13 @@ class THebdoraWidget::Private {
   void queueWeekCheck() {
     if (m_weekCheckQueued || FirstDay(m_calendar.WeekDate()) == m_week) return;
     m_weekCheckQueued = true;
-    QMetaObject::invokeMethod(&q, [this] { noteWeek(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &q, [this] { noteWeek(); }, Qt::QueuedConnection);
   }
   // Writes WeekDate and asks for the paint that shows it.
   void showWeekDate(const QDateTime& value) {
-    const bool written = vclqt::ReportErrors(
-        [&] { m_calendar.SetWeekDate(vclqt::ToTDateTime(value)); });
+    const bool written =
+        vclqt::ReportErrors([&] { m_calendar.SetWeekDate(vclqt::ToTDateTime(value)); });
     if (!written) return;
     q.repaintControl();
     noteWeek();
@@ -197,7 +197,8 @@ class THebdoraWidget::Private {
   // The quarter-hour slot whose rows hold y on a day without appointments.
   int slotAt(int y) const {
     for (int minutes : detail::QuarterSlots(m_calendar)) {
-      if (detail::SlotRow(m_calendar, minutes) <= y && y < detail::SlotRow(m_calendar, minutes + 15))
+      if (detail::SlotRow(m_calendar, minutes) <= y &&
+          y < detail::SlotRow(m_calendar, minutes + 15))
         return minutes;
     }
     return -1;
@@ -220,7 +221,8 @@ class THebdoraWidget::Private {
     int d = 0;
     int p = 0;
     if (index < 0 || !week.Find(index, d, p)) return false;
-    const detail::ShownAppointment& a = week.days[static_cast<std::size_t>(d)][static_cast<std::size_t>(p)];
+    const detail::ShownAppointment& a =
+        week.days[static_cast<std::size_t>(d)][static_cast<std::size_t>(p)];
     QStringList lines{a.range};
     if (!a.text.isEmpty()) lines << a.text;
     if (!a.user.isEmpty()) lines << a.user;
@@ -265,7 +267,7 @@ class THebdoraWidget::Private {
   int m_index = -1;  // the current appointment, -1 for none
   int m_slot = -1;   // minutes of the current quarter-hour slot, -1 for none
   bool m_toolTips = false;
-  bool m_clickPending = false;  // a left press on the widget that a release makes a click
+  bool m_clickPending = false;    // a left press on the widget that a release makes a click
   bool m_focusAnnounced = false;  // the current child was reported since focus came in
 };
 
@@ -380,7 +382,8 @@ void THebdoraWidget::showNextWeek() {
 void THebdoraWidget::showPreviousWeek() {
   const QDateTime previous = weekDate().addDays(-7);
   if (!Reachable(previous)) {
-    qWarning("THebdoraWidget: showPreviousWeek: the previous week lies outside the years 1 to 9999");
+    qWarning(
+        "THebdoraWidget: showPreviousWeek: the previous week lies outside the years 1 to 9999");
     return;
   }
   d->showWeekDate(previous);

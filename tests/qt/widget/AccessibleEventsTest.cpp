@@ -23,10 +23,11 @@ TEST_F(AccessibleTest, FocusAndSelectionFollowTheKeyboard) {
   QTest::keyClick(widget.get(), Qt::Key_Down);
   QTest::keyClick(widget.get(), Qt::Key_Down);
   const std::vector<Event> moves = events;
-  EXPECT_EQ(Take(QAccessible::Focus), (std::vector<Event>{{QAccessible::Focus, "Mon 1/3/2000"},
-                                                          {QAccessible::Focus, "Tue 1/4/2000"},
-                                                          {QAccessible::Focus, "8:00-8:30 Standup"},
-                                                          {QAccessible::Focus, "9:00-10:30 Review"}}));
+  EXPECT_EQ(Take(QAccessible::Focus),
+            (std::vector<Event>{{QAccessible::Focus, "Mon 1/3/2000"},
+                                {QAccessible::Focus, "Tue 1/4/2000"},
+                                {QAccessible::Focus, "8:00-8:30 Standup"},
+                                {QAccessible::Focus, "9:00-10:30 Review"}}));
   events = moves;
   EXPECT_EQ(Take(QAccessible::Selection).size(), 4u);
 
@@ -54,8 +55,9 @@ TEST_F(AccessibleTest, FocusOnTheWidgetIsFollowedByItsCurrentChild) {
   events.clear();
   widget->setFocus(Qt::TabFocusReason);
   QCoreApplication::processEvents();
-  EXPECT_EQ(Take(QAccessible::Focus), (std::vector<Event>{{QAccessible::Focus, "Week calendar"},
-                                                          {QAccessible::Focus, "9:00-10:30 Review"}}));
+  EXPECT_EQ(Take(QAccessible::Focus),
+            (std::vector<Event>{{QAccessible::Focus, "Week calendar"},
+                                {QAccessible::Focus, "9:00-10:30 Review"}}));
 }
 
 TEST_F(AccessibleTest, ANewWeekRenamesTheDaysBeforeTheFocusMoves) {

@@ -34,12 +34,14 @@ inline std::vector<Event>* g_events = nullptr;
 inline void Capture(QAccessibleEvent* event) {
   if (g_events == nullptr) return;
   QAccessibleInterface* iface = event->accessibleInterface();
-  g_events->push_back({event->type(), iface != nullptr ? iface->text(QAccessible::Name) : QString()});
+  g_events->push_back(
+      {event->type(), iface != nullptr ? iface->text(QAccessible::Name) : QString()});
 }
 
 inline std::vector<QString> Names(QAccessibleInterface* parent) {
   std::vector<QString> names;
-  for (int i = 0; i < parent->childCount(); ++i) names.push_back(parent->child(i)->text(QAccessible::Name));
+  for (int i = 0; i < parent->childCount(); ++i)
+    names.push_back(parent->child(i)->text(QAccessible::Name));
   return names;
 }
 

@@ -128,7 +128,7 @@ TEST_F(NavigationTest, ADirectWriteOnTheControlIsReportedAfterItsPaint) {
   QSignalSpy changed(widget.get(), &THebdoraWidget::weekChanged);
   int changedDuringPaint = 0;
   QObject::connect(widget.get(), &THebdoraWidget::painted, widget.get(),
-          [&] { changedDuringPaint += static_cast<int>(changed.count()); });
+                   [&] { changedDuringPaint += static_cast<int>(changed.count()); });
   widget->control().SetWeekDate(vcl::EncodeDate(2000, 1, 20));
   EXPECT_EQ(changed.count(), 0) << "a bare store shows nothing yet";
   widget->repaintControl();
