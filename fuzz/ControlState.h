@@ -5,12 +5,15 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DateFormats.h"
 #include "FuzzContract.h"
+#include "PaintModel.h"
 #include "hebdora/Hebdora.h"
 #include "support/RecordingCanvas.h"
 
@@ -31,13 +34,6 @@ inline std::string ConsumeShortText(FuzzedDataProvider& input) {
   static const char* const kTexts[] = {"", "ann", "ANN", "bob", "0", "6", "7", " 3", "x"};
   if (input.ConsumeBool()) return input.PickValueInArray(kTexts);
   return input.ConsumeRandomLengthString(8);
-}
-
-// The exceptions a paint may raise: the parsers' conversion errors and the
-// floating-point errors of a day span of zero.
-template <typename F>
-bool PaintReturns(const char* what, F&& f) {
-  return Returns<vcl::EConvertError, vcl::EZeroDivide, vcl::EInvalidOp>(what, f);
 }
 
 class FuzzedControl {
@@ -62,50 +58,100 @@ class FuzzedControl {
   THebdora& Control() { return *control_; }
   testing::RecordingDriver& Driver() { return *driver_; }
 
-  // Runs a call that paints once: a paint that completes copies the bitmap to
-  // the screen once and raises OnPaint once; one that fails copies nothing
-  // and raises no OnPaint. Gives whether it completed.
+  // Runs a call that paints once and holds the paint to the model: it
+  // completes or raises exactly the error the model names; one that
+  // completes copies the bitmap to the screen once and raises OnPaint once,
+  // one that fails copies nothing and raises no OnPaint; the columns it
+  // reached hold their dates in tDays and PaintedDays, the others keep theirs;
+  // the boxes it drew have the model's extents and every other record keeps
+  // its own (a new one 0 and 0). Gives whether the paint completed.
   template <typename F>
   bool Painting(const char* what, F&& call) {
+    struct Kept {
+      std::shared_ptr<vcl::TObject> record;  // held, so no new record takes its address
+      vcl::Integer top, bottom;
+    };
+    std::vector<Kept> kept;
+    for (const auto& entry : control_->Times()->Entries()) {
+      if (const auto* r = dynamic_cast<const TApptTimes*>(entry.Object.get())) {
+        kept.push_back({entry.Object, r->iTop, r->iBottom});
+      }
+    }
+    const auto daysBefore = tDays;
+    const auto paintedBefore = control_->PaintedDays();
     const std::size_t logged = driver_->Log().size();
     const int paints = paints_;
-    const bool done = PaintReturns(what, call);
-    int copies = 0;
-    const auto& log = driver_->Log();
-    for (std::size_t i = logged; i < log.size(); ++i) {
-      if (log[i].op == testing::Op::CopyRect && log[i].device == host_.ScreenId()) ++copies;
-    }
-    FUZZ_REQUIRE(copies == (done ? 1 : 0), std::string(what) + ": " + std::to_string(copies) +
-                                               " copies to the screen");
+
+    const Outcome got = OutcomeOf(what, call);
+    const PaintExpectation want = PaintModel::Of(*control_);
+    const bool done = got == Outcome::Completes;
+    FUZZ_REQUIRE(got == want.outcome,
+                 std::string(what) + ": the paint " + Name(got) + ", the model " + Name(want.outcome));
+    FUZZ_REQUIRE(Copies(logged) == (done ? 1 : 0), std::string(what) + ": copies to the screen");
     FUZZ_REQUIRE(paints_ - paints == (done ? 1 : 0), std::string(what) + ": OnPaint count");
-    if (done) {
-      for (std::size_t i = 0; i < 7; ++i) {
-        const double day = control_->PaintedDays()[i];
-        FUZZ_REQUIRE(tDays[i] == day, "tDays differs from the painted days");
-        FUZZ_REQUIRE(day == static_cast<double>(static_cast<long long>(day)), "a day with a time");
+    for (std::size_t i = 0; i < 7; ++i) {
+      const bool reached = i < static_cast<std::size_t>(want.columns);
+      const double day = reached ? want.days[i] : paintedBefore[i];
+      FUZZ_REQUIRE(control_->PaintedDays()[i] == day && tDays[i] == (reached ? day : daysBefore[i]),
+                   std::string(what) + ": the date of column " + std::to_string(i));
+    }
+    for (const auto& entry : control_->Times()->Entries()) {
+      const auto* r = dynamic_cast<const TApptTimes*>(entry.Object.get());
+      if (r == nullptr) continue;
+      vcl::Integer top = 0, bottom = 0;
+      for (const Kept& k : kept) {
+        if (k.record.get() == r) top = k.top, bottom = k.bottom;
       }
+      for (std::size_t k = 0; k < want.drawn.size(); ++k) {
+        if (want.drawn[k] == r) top = want.tops[k], bottom = want.bottoms[k];
+      }
+      FUZZ_REQUIRE(r->iTop == top && r->iBottom == bottom,
+                   std::string(what) + ": extent " + std::to_string(r->iTop) + ".." +
+                       std::to_string(r->iBottom) + ", not " + std::to_string(top) + ".." +
+                       std::to_string(bottom));
     }
     driver_->Log().clear();
     return done;
+  }
+
+  // Runs a call that must not paint and must not raise.
+  template <typename F>
+  void NotPainting(const char* what, F&& call) {
+    const std::size_t logged = driver_->Log().size();
+    const int paints = paints_;
+    FUZZ_REQUIRE(Returns<>(what, call), std::string(what) + " raised");
+    FUZZ_REQUIRE(Copies(logged) == 0 && paints_ == paints, std::string(what) + " painted");
+    driver_->Log().clear();
   }
 
   // One action chosen by the input.
   void Act(FuzzedDataProvider& input) {
     THebdora& c = *control_;
     switch (input.ConsumeIntegralInRange(0, 13)) {
-      case 0:
-        c.SetBounds(0, 0, input.ConsumeIntegralInRange(-3, 3000),
-                    input.ConsumeIntegralInRange(-3, 3000));
+      case 0: {
+        const vcl::Integer w = input.ConsumeIntegralInRange(-3, 3000);
+        const vcl::Integer h = input.ConsumeIntegralInRange(-3, 3000);
+        NotPainting("SetBounds", [&] { c.SetBounds(0, 0, w, h); });
         break;
-      case 1:
-        c.SetDayStart(ConsumeTimeText(input));
+      }
+      case 1: {
+        const std::string text = ConsumeTimeText(input);
+        NotPainting("SetDayStart", [&] { c.SetDayStart(text); });
         break;
-      case 2:
-        c.SetDayEnd(ConsumeTimeText(input));
+      }
+      case 2: {
+        const std::string text = ConsumeTimeText(input);
+        NotPainting("SetDayEnd", [&] { c.SetDayEnd(text); });
         break;
-      case 3:
-        c.SetWeekDate(ConsumeDateValue(input));
+      }
+      case 3: {
+        const double value = ConsumeDateValue(input);
+        NotPainting("SetWeekDate", [&] { c.SetWeekDate(value); });
+        FUZZ_REQUIRE(std::bit_cast<std::uint64_t>(c.WeekDate()) ==
+                         std::bit_cast<std::uint64_t>(value),
+                     "SetWeekDate did not store");
         break;
+      }
       case 4:
         SetTime(input);
         break;
@@ -115,9 +161,18 @@ class FuzzedControl {
       case 6:
         ClearTimes();
         break;
-      case 7:
-        c.SetUserColor(ConsumeShortText(input), input.ConsumeIntegral<vcl::TColor>());
+      case 7: {
+        const std::string user = ConsumeShortText(input);
+        const auto colour = input.ConsumeIntegral<vcl::TColor>();
+        const vcl::Integer before = c.UserColors().Count();
+        NotPainting("SetUserColor", [&] { c.SetUserColor(user, colour); });
+        const auto& entry = c.UserColors().Entries().back();
+        const auto* r = dynamic_cast<const TUserColor*>(entry.Object.get());
+        FUZZ_REQUIRE(c.UserColors().Count() == before + 1 && entry.Text == user && r != nullptr &&
+                         r->Color == colour,
+                     "SetUserColor did not add the colour");
         break;
+      }
       case 8: {
         const bool all = input.ConsumeBool();
         Painting("SetShowAll", [&] { c.SetShowAll(all); });
@@ -133,9 +188,16 @@ class FuzzedControl {
       case 10:
         Painting("Paint", [&] { c.PaintControl(); });
         break;
-      case 11:
-        c.SetApptColor(input.ConsumeIntegral<vcl::TColor>());
+      case 11: {
+        const auto colour = input.ConsumeIntegral<vcl::TColor>();
+        const bool differs = colour != c.ApptColor();
+        const int asked = host_.Invalidations;
+        NotPainting("SetApptColor", [&] { c.SetApptColor(colour); });
+        FUZZ_REQUIRE(c.ApptColor() == colour, "SetApptColor did not store");
+        FUZZ_REQUIRE(host_.Invalidations - asked == (differs ? 1 : 0),
+                     "a different colour asks for one repaint, the same for none");
         break;
+      }
       case 12:
         c.Font().Size = input.ConsumeIntegralInRange(-5, 200);
         break;
@@ -182,6 +244,15 @@ class FuzzedControl {
   }
 
  private:
+  int Copies(std::size_t from) const {
+    int copies = 0;
+    const auto& log = driver_->Log();
+    for (std::size_t i = from; i < log.size(); ++i) {
+      if (log[i].op == testing::Op::CopyRect && log[i].device == host_.ScreenId()) ++copies;
+    }
+    return copies;
+  }
+
   void SetTime(FuzzedDataProvider& input) {
     THebdora& c = *control_;
     const vcl::Integer day = input.ConsumeIntegralInRange(-2, 8);
@@ -190,9 +261,8 @@ class FuzzedControl {
     const std::string misc = ConsumeShortText(input);
     const vcl::Integer before = c.Times()->Count();
     if (day < 0 || day > 6) {
-      PaintReturns("SetTime", [&] { c.SetTime(day, start, end, text, user, misc); });
+      NotPainting("SetTime of an ignored day", [&] { c.SetTime(day, start, end, text, user, misc); });
       FUZZ_REQUIRE(c.Times()->Count() == before, "an ignored day changed Times");
-      driver_->Log().clear();
       return;
     }
     Painting("SetTime", [&] { c.SetTime(day, start, end, text, user, misc); });
@@ -230,7 +300,16 @@ class FuzzedControl {
         }
       }
     }
-    control_->SetTimes(input.ConsumeBool() ? &list : nullptr);
+    const vcl::TStringList* value = input.ConsumeBool() ? &list : nullptr;
+    NotPainting("SetTimes", [&] { control_->SetTimes(value); });
+    const auto& taken = control_->Times()->Entries();
+    FUZZ_REQUIRE(taken.size() == (value != nullptr ? list.Entries().size() : 0),
+                 "SetTimes took another count");
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      FUZZ_REQUIRE(taken[i].Text == list.Entries()[i].Text &&
+                       taken[i].Object == list.Entries()[i].Object,
+                   "SetTimes did not take the entries as they are");
+    }
   }
 
   void ClearTimes() {
