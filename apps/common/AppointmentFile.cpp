@@ -135,17 +135,15 @@ void WriteAppointments(std::ostream& out, const std::vector<Appointment>& appoin
     check(a.Text, "text");
     check(a.User, "user");
     check(a.Misc, "misc text");
-    // A carriage return ending the line would be read as part of its end.
-    if (!a.Misc.empty() && a.Misc.back() == '\r') {
-      throw std::invalid_argument("misc text " + Quote(a.Misc) + " ends in a carriage return");
-    }
     std::string line = std::to_string(a.Day) + '\t' + a.Start + '\t' + a.End + '\t' + a.Text +
                        '\t' + a.User + '\t' + a.Misc;
     if (line.size() > kMaxLineBytes) {
       throw std::invalid_argument("the appointment's line would be longer than " +
                                   std::to_string(kMaxLineBytes) + " bytes");
     }
-    out << line << '\n';
+    // A line that ends in a carriage return of its own gets "\r\n", so that
+    // the reader, taking one carriage return as part of the line end, keeps it.
+    out << line << (line.back() == '\r' ? "\r\n" : "\n");
   }
 }
 

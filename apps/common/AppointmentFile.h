@@ -46,10 +46,11 @@ class AppointmentFileError : public std::runtime_error {
 std::vector<Appointment> ReadAppointments(std::istream& in);
 
 // Writes appointments in the form ReadAppointments reads, so that reading the
-// result gives them back. Raises std::invalid_argument for one that has no
-// such form: a day outside 0 to 6, a start or end that is not paintable, a
-// field holding a tab or a line feed, a misc text that ends in a carriage
-// return, or a line longer than kMaxLineBytes.
+// result gives them back; a line ends in "\n", or in "\r\n" when the misc
+// text ends in a carriage return of its own. Raises std::invalid_argument for
+// one that has no such form: a day outside 0 to 6, a start or end that is not
+// paintable, a field holding a tab or a line feed, or a line longer than
+// kMaxLineBytes.
 void WriteAppointments(std::ostream& out, const std::vector<Appointment>& appointments);
 
 // Whether the control can paint text as the start or end of an appointment:

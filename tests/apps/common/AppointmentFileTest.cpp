@@ -112,6 +112,9 @@ TEST(AppointmentFileWriter, WritesWhatTheReaderReadsBack) {
       {6, "13:30", "14:00", "Dentist", "ann", "bring card"},
       {3, "9:00:15", "10:00", "#not a comment", " ", "caf\xC3\xA9"},
       {4, "9:00", "10:00", "a\rb", "c\r", "\rd"},  // a carriage return inside the line stays
+      // and so does one that ends it: the line then ends in "\r\n"
+      {1, "8:00", "9:00", "", "", "a\r"},
+      {5, "0:00", "1:00", std::string(kMaxLineBytes - 16, 'x'), "", "\r\r"},
   };
   std::ostringstream out;
   WriteAppointments(out, list);
@@ -126,7 +129,6 @@ TEST(AppointmentFileWriter, WritesWhatTheReaderReadsBack) {
       {1, "8:00", "3/1/2000 9:00", "", "", ""},
       {1, "8:00", "9:00", "a\tb", "", ""},
       {1, "8:00", "9:00", "", "a\nb", ""},
-      {1, "8:00", "9:00", "", "", "a\r"},
       {1, "8:00", "9:00", "", "", "\n"},
       {1, "8:00", "9:00", std::string(kMaxLineBytes, 'x'), "", ""},
   };
