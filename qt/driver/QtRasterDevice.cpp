@@ -464,8 +464,12 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
   // The outline is drawn inside the area, Width pixels thick (at least one).
   const Int64 penWidth = outline ? Clamp64(pen.Width, 1, 1 << 16) : 0;
   // Coordinates far outside the image are brought in to just beyond it, where
-  // the outline stays invisible, so that no size overflows.
-  const Int64 margin = penWidth + 1;
+  // the outline stays invisible, so that no size overflows. Below a ratio of
+  // 1 a logical pixel may cover no device pixel, so the margin counts the
+  // outline in device pixels.
+  const Int64 margin =
+      penWidth + 1 +
+      static_cast<Int64>(std::ceil((d->DeviceThickness(std::max<Int64>(penWidth, 1)) + 2) / d->ratio));
   const Int64 left = Clamp64(x1, -margin, d->logicalWidth + margin);
   const Int64 right = Clamp64(x2, -margin, d->logicalWidth + margin);
   const Int64 top = Clamp64(y1, -margin, d->logicalHeight + margin);
@@ -589,23 +593,8 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
   // that overlapping blocks read what was there before).
   const QImage src = from == this ? target.copy() : from->d->Canvas();
 
-  if (from->d->ratio != d->ratio) {
-    // Surfaces of different ratios: the block is scaled, pixel by pixel.
-    const QRect to = d->DeviceRect(x, y, Int64{x} + w, Int64{y} + h);
-    d->Settle(to);
-    QPainter& p = d->Painter();
-    p.resetTransform();
-    const QRect fromRect = from->d->DeviceRect(sx, sy, Int64{sx} + w, Int64{sy} + h);
-    p.drawImage(to, src, fromRect);
-    d->Touched(to);
-    d->NotifyChanged(to);
-    return;
-  }
-
-  // Clip the block to the source image, then to this one, moving both
-  // origins; all in device pixels.
-  Int64 dx = d->Device(x), dy = d->Device(y), srcX = d->Device(sx), srcY = d->Device(sy);
-  Int64 cw = d->Device(Int64{x} + w) - dx, ch = d->Device(Int64{y} + h) - dy;
+  // Cuts a block along one axis to the source, then to the target, moving
+  // both origins.
   auto clipAxis = [](Int64& dst, Int64& s, Int64& len, Int64 srcSize, Int64 dstSize) {
     if (s < 0) {
       dst -= s;
@@ -619,6 +608,30 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
     }
     len = std::min({len, srcSize - s, dstSize - dst});
   };
+
+  if (from->d->ratio != d->ratio) {
+    // Surfaces of different ratios: the block is scaled, pixel by pixel. It
+    // is cut to both surfaces in logical pixels first, so that blocks far
+    // outside them (coordinates anywhere in the 32-bit range, times the
+    // ratio) never make a device rectangle beyond what a QRect holds.
+    Int64 lx = x, ly = y, lsx = sx, lsy = sy, lw = w, lh = h;
+    clipAxis(lx, lsx, lw, from->d->logicalWidth, d->logicalWidth);
+    clipAxis(ly, lsy, lh, from->d->logicalHeight, d->logicalHeight);
+    if (lw <= 0 || lh <= 0) return;
+    const QRect to = d->DeviceRect(lx, ly, lx + lw, ly + lh);
+    d->Settle(to);
+    QPainter& p = d->Painter();
+    p.resetTransform();
+    const QRect fromRect = from->d->DeviceRect(lsx, lsy, lsx + lw, lsy + lh);
+    p.drawImage(to, src, fromRect);
+    d->Touched(to);
+    d->NotifyChanged(to);
+    return;
+  }
+
+  // The block in device pixels, cut to both images.
+  Int64 dx = d->Device(x), dy = d->Device(y), srcX = d->Device(sx), srcY = d->Device(sy);
+  Int64 cw = d->Device(Int64{x} + w) - dx, ch = d->Device(Int64{y} + h) - dy;
   clipAxis(dx, srcX, cw, src.width(), target.width());
   clipAxis(dy, srcY, ch, src.height(), target.height());
   if (cw <= 0 || ch <= 0) return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +259,76 @@ TEST(RatioDriver, SurfacesMadeBeforeARatioChangeTakeItAtTheirNextDrawing) {
   EXPECT_THROW(driver.setDevicePixelRatio(0), vcl::Exception);
   EXPECT_THROW(driver.setDevicePixelRatio(100), vcl::Exception);
   EXPECT_EQ(driver.devicePixelRatio(), 2);
+}
+
+// A copy between surfaces of different ratios is scaled; a block that lies
+// partly outside either surface copies the part inside both, from the same
+// place, and one anywhere far out in the 32-bit range copies nothing.
+TEST(RatioDriver, CopiesBetweenRatiosTakeThePartInsideBothSurfaces) {
+  const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+  vclqt::QtRasterDevice source(20, 20);  // ratio 1: red left of x = 5, blue from there
+  source.Fill(QColor(blue));
+  vcl::TCanvas sourceCanvas(&source);
+  sourceCanvas.Pen().Style = vcl::TPenStyle::psClear;
+  sourceCanvas.Brush().Color = 0x0000FF;
+  sourceCanvas.Rectangle(0, 0, 5, 20);
+  ASSERT_EQ(At(source.Image(), 4, 0), red);
+  ASSERT_EQ(At(source.Image(), 5, 0), blue);
+
+  const vcl::Integer far = std::numeric_limits<vcl::Integer>::max() - 8;
+  const vcl::Integer nearMin = std::numeric_limits<vcl::Integer>::min();
+  const struct {
+    vcl::Integer x, y, w, h, sx, sy;
+    int blueUpTo;  // device pixels [0, blueUpTo)^2 of the target turn blue
+  } cases[] = {
+      {-5, -5, 10, 10, 0, 0, 10},  // the target's part: source from (5, 5), all blue
+      {0, 0, 4, 4, 6, 6, 8},
+      {far, far, 30, 30, 0, 0, 0},
+      {0, 0, 30, 30, far, far, 0},
+      {nearMin, nearMin, std::numeric_limits<vcl::Integer>::max(), 10, 0, 0, 0},
+      {-far, 0, std::numeric_limits<vcl::Integer>::max(), 4, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    vclqt::QtRasterDevice target(20, 20);
+    target.SetDevicePixelRatio(2);
+    target.CopyRect(c.x, c.y, c.w, c.h, source, c.sx, c.sy);
+    const QImage& image = target.Image();
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const bool inside = x < c.blueUpTo && y < c.blueUpTo;
+        if (At(image, x, y) != (inside ? blue : white)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "block at " << c.x << "," << c.y << " from " << c.sx << "," << c.sy;
+  }
+}
+
+// A rectangle whose edges lie far outside the surface covers it wholly with
+// its brush at every ratio: its outline stays outside, also below a ratio
+// of 1, where a logical pixel may cover no device pixel.
+TEST(RatioDriver, ARectangleBeyondTheSurfaceFillsItAtEveryRatio) {
+  const QRgb green = qRgb(0, 200, 0);
+  for (const qreal ratio : {0.25, 0.5, 0.75, 1.0, 1.5, 2.0}) {
+    for (const auto style : {vcl::TPenStyle::psSolid, vcl::TPenStyle::psDash}) {
+      for (const vcl::Integer width : {1, 3}) {
+        vclqt::QtRasterDevice device(24, 24);
+        device.SetDevicePixelRatio(ratio);
+        vcl::TCanvas canvas(&device);
+        canvas.Pen().Style = style;
+        canvas.Pen().Width = width;
+        canvas.Brush().Color = 0x00C800;
+        canvas.Rectangle(-40, -40, 100, 100);
+        const QImage& image = device.Image();
+        int other = 0;
+        for (int y = 0; y < image.height(); ++y) {
+          for (int x = 0; x < image.width(); ++x) other += At(image, x, y) != green;
+        }
+        EXPECT_EQ(other, 0) << "ratio " << ratio << ", style " << static_cast<int>(style)
+                            << ", width " << width;
+      }
+    }
+  }
 }
 
 }  // namespace

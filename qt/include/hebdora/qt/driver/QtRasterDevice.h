@@ -72,9 +72,11 @@ struct QtDriverSettings {
 //
 // At a device pixel ratio r other than 1 the image has round(r x size)
 // device pixels. A logical edge e lies at device pixel round(r x e), so fills
-// meet without gaps or overlaps, and a line or outline Width pixels thick is
-// max(1, round(r x Width)) device pixels thick everywhere: at 2 and 3 the
-// picture is the 1x one scaled exactly, at 1.5 every 1-pixel rule is 2 pixels.
+// meet without gaps or overlaps, and a line or solid outline Width pixels
+// thick is max(1, round(r x Width)) device pixels thick everywhere: at 2 and 3
+// the picture is the 1x one scaled exactly, at 1.5 every 1-pixel rule is 2
+// pixels. A dashed or dotted outline is drawn at 1x and each of its pixels
+// takes the device pixels it covers.
 // Text is laid out in logical pixels and rasterised at device resolution, its
 // cell's top-left on the device pixel of its logical position. Copies between
 // surfaces of one ratio are exact; between ratios the block is scaled.
