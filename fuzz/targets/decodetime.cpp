@@ -1,6 +1,6 @@
 // DecodeTime of any double: the magnitude of the fraction rounded to the
-// millisecond (a whole day gives 0:00), or EInvalidOp for NaN, infinities and
-// values beyond +-2^63.
+// millisecond (a whole day gives 0:00), or EInvalidOp for NaN, infinities
+// and values outside [-2^63, 2^63).
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vcl::Word h = 99, m = 99, s = 99, ms = 9999;
   const bool decoded =
       Returns<vcl::EInvalidOp>("DecodeTime", [&] { vcl::DecodeTime(value, h, m, s, ms); });
-  const bool representable = std::isfinite(value) && std::fabs(value) < 0x1p63;
+  // Trunc takes every value whose integral part fits in 64 bits: -2^63 does,
+  // 2^63 does not.
+  const bool representable = std::isfinite(value) && value >= -0x1p63 && value < 0x1p63;
   FUZZ_REQUIRE(decoded == representable, std::to_string(value));
   if (!decoded) return 0;
   FUZZ_REQUIRE(h < 24 && m < 60 && s < 60 && ms < 1000, std::to_string(value));

@@ -262,6 +262,7 @@ TEST(DecodeTime, RoundsToTheMillisecondAndWrapsAWholeDayToMidnight) {
       {0.99999999999, 0, 0, 0, 0},  // rounds up to a whole day
       {-0.99999999999, 0, 0, 0, 0},
       {1.0 / 3.0 - 1e-12, 8, 0, 0, 0},
+      {-0x1p63, 0, 0, 0, 0},  // the lowest value Trunc takes, a whole day
   };
   for (const auto& c : cases) {
     Word h = 99, m = 99, s = 99, ms = 9999;
@@ -272,8 +273,10 @@ TEST(DecodeTime, RoundsToTheMillisecondAndWrapsAWholeDayToMidnight) {
     EXPECT_EQ(ms, c.ms) << c.value;
   }
   Word h, m, s, ms;
-  EXPECT_THROW(vcl::DecodeTime(std::numeric_limits<double>::infinity(), h, m, s, ms),
-               vcl::EInvalidOp);
+  for (const double refused : {std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), 0x1p63, -0x1p64}) {
+    EXPECT_THROW(vcl::DecodeTime(refused, h, m, s, ms), vcl::EInvalidOp) << refused;
+  }
 }
 
 // TimeOf is the time part of what StrToDateTime reads: a time without a date

@@ -86,7 +86,7 @@ VCL50_EXPORT Word DayOfWeek(TDateTime value);
 // The time of day of value (the magnitude of its fraction, since a date before
 // 1899-12-30 stores its time negatively), rounded to the millisecond; a value
 // that rounds to a whole day gives 0:00. Raises EInvalidOp for NaN, infinities
-// and values beyond +-2^63, as Trunc does.
+// and values outside [-2^63, 2^63), as Trunc does.
 VCL50_EXPORT void DecodeTime(TDateTime value, Word& hour, Word& min, Word& sec, Word& msec);
 // The time of day of value as a fraction of a day: EncodeTime of the parts
 // DecodeTime gives. A date part is dropped whatever its sign, so a text read
