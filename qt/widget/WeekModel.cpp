@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "hebdora/control/DayScale.h"
 #include "vcl50/SysUtils.h"
 #include "vcl50/System.h"
 
@@ -12,8 +13,8 @@ namespace hebdora::detail {
 
 namespace {
 
-constexpr int kScaleTop = 15;  // the row of DayStart on the control's scale
-constexpr int kBoxInset = 5;   // a box's margin inside its column
+using scale::kBoxInset;
+using scale::kScaleTop;
 
 // The time of day of a time text, or nothing when the text is not a time.
 std::optional<double> TimeOfDay(const String& text) {
@@ -104,7 +105,7 @@ WeekModel ReadWeek(const THebdora& control) {
   const auto span = DaySpan(control, s);
   if (!span) return model;
   const int width = control.Width();
-  const int column = width / 7;
+  const int column = scale::ColumnWidth(width);
   const auto& entries = control.Times()->Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto* r = dynamic_cast<const TApptTimes*>(entries[i].Object.get());
@@ -153,19 +154,13 @@ TDateTime WeekStart(TDateTime weekDate) {
 }
 
 QRect DayColumn(int day, int width, int height) {
-  const int column = width / 7;
-  const int left = day * column;
-  const int right = day == 6 ? width : left + column;
+  const int column = scale::ColumnWidth(width);
+  const int left = scale::DayX(day, column);
+  const int right = scale::ColumnRight(day, column, width);
   return QRect(left, 0, std::max(right - left, 0), height);
 }
 
-int DayAt(int x, int width) {
-  const long long column = width / 7;
-  for (int k = 1; k <= 6; ++k) {
-    if (x < k * column) return k - 1;
-  }
-  return 6;
-}
+int DayAt(int x, int width) { return scale::DayAtX(x, scale::ColumnWidth(width)); }
 
 std::vector<int> QuarterSlots(const THebdora& control) {
   double s = 0;
