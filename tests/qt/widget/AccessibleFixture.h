@@ -60,8 +60,11 @@ class AccessibleTest : public ::testing::Test {
     c.SetTime(3, "11:00", "12:00", "Lunch", "bob", "");  // 2
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    // On a window system the activation, and with it the focus, arrives later.
     widget->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(widget.get()));  // the focus below is what counts
     widget->setFocus(Qt::OtherFocusReason);
+    for (int waited = 0; !widget->hasFocus() && waited < 5000; waited += 10) QTest::qWait(10);
     QCoreApplication::processEvents();
     ASSERT_TRUE(widget->hasFocus());
     calendar = QAccessible::queryAccessibleInterface(widget.get());
