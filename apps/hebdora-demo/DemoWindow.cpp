@@ -1,15 +1,22 @@
 #include "DemoWindow.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <cstddef>
 
 #include "Palette.h"
 #include "SampleWeek.h"
+#include "hebdora/qt/CalendarFeed.h"
 #include "hebdora/qt/THebdoraWidget.h"
 
 namespace hebdora::demo {
@@ -47,6 +54,14 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   FCalendar = new THebdoraWidget(central);
   column->addWidget(FCalendar, 1);
   setCentralWidget(central);
+  FFeed = new CalendarFeed(FCalendar);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QAction* open = file->addAction(QStringLiteral("&Open calendar..."), this, &DemoWindow::chooseCalendars);
+  open->setShortcut(QKeySequence::Open);
+  file->addSeparator();
+  QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence::Quit);
 
   FHover = new QLabel(this);
   FClick = new QLabel(this);
@@ -74,6 +89,43 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
 
   FCalendar->showToday();
   showWeekTitle(FCalendar->week());
+}
+
+QStringList DemoWindow::openCalendars(const QStringList& files) {
+  const std::size_t before = FFeed->calendars().Problems().size();
+  for (const QString& path : files) FFeed->addFile(path);
+  listSources();
+  return FFeed->problemsSince(before);
+}
+
+void DemoWindow::chooseCalendars() {
+  const QStringList files = QFileDialog::getOpenFileNames(
+      this, QStringLiteral("Open calendar"), QString(),
+      QStringLiteral("iCalendar files (*.ics *.ical *.ifb);;All files (*)"));
+  if (files.isEmpty()) return;
+  const QStringList problems = openCalendars(files);
+  if (!problems.isEmpty()) {
+    QMessageBox::warning(this, QStringLiteral("Open calendar"),
+                         QStringLiteral("Some of the calendars could not be read as written:\n\n") +
+                             problems.mid(0, 20).join(QLatin1Char('\n')) +
+                             (problems.size() > 20 ? QStringLiteral("\n...") : QString()));
+  }
+}
+
+// The filter lists each source, with a swatch of its colour, once calendars
+// are open; the sample users go with the sample week.
+void DemoWindow::listSources() {
+  const auto& sources = FFeed->calendars().Sources();
+  if (sources.empty()) return;
+  const QSignalBlocker quiet(FUsers);
+  FUsers->clear();
+  FUsers->addItem(QStringLiteral("All calendars"));
+  for (const auto& source : sources) {
+    QPixmap swatch(14, 14);
+    swatch.fill(vclqt::ResolveColor(source.Color));
+    FUsers->addItem(QIcon(swatch), QString::fromStdString(source.Name));
+  }
+  FCalendar->setShowAllUsers(true);
 }
 
 void DemoWindow::showWeekTitle(const QDate& first) {

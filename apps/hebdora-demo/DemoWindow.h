@@ -1,15 +1,18 @@
 // The demo's main window: the week calendar with the sample appointments,
-// week navigation, a user filter and a status bar.
+// week navigation, a user filter, a status bar, and File > Open calendar...
+// for real calendars.
 #pragma once
 
 #include <QDate>
 #include <QDateTime>
 #include <QMainWindow>
+#include <QStringList>
 
 class QComboBox;
 class QLabel;
 
 namespace hebdora {
+class CalendarFeed;
 class THebdoraWidget;
 }
 
@@ -24,14 +27,23 @@ class DemoWindow : public QMainWindow {
   THebdoraWidget& calendar() noexcept { return *FCalendar; }
   QLabel& hoverLabel() noexcept { return *FHover; }
   QLabel& clickLabel() noexcept { return *FClick; }
+  QComboBox& userFilter() noexcept { return *FUsers; }
+
+  // Opens iCalendar files as sources of the calendar: from then on each week
+  // shows its own occurrences, and the user filter lists the sources in their
+  // colours. Gives the problems of the load as "file:line: message" lines.
+  QStringList openCalendars(const QStringList& files);
 
  private:
   void showWeekTitle(const QDate& first);
   void filterUsers(int index);
   void showClickedTime(const QDateTime& when);
   void showActivated(int index);
+  void chooseCalendars();
+  void listSources();
 
   THebdoraWidget* FCalendar = nullptr;
+  CalendarFeed* FFeed = nullptr;
   QLabel* FWeek = nullptr;
   QComboBox* FUsers = nullptr;
   QLabel* FHover = nullptr;

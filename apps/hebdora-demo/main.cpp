@@ -3,6 +3,8 @@
 //   --screenshot FILE  save a picture of the window once it is shown, then quit
 //   --quit-after MS    quit after MS milliseconds
 //   --palette NAME     light (the platform's palette) or dark (Fusion's dark scheme)
+//   --ics FILE         open an iCalendar file (repeatable), as File > Open calendar... does
+//   --week YYYY-MM-DD  show the week of that date instead of today's
 //
 // Exit codes: 0 normal end, 1 the screenshot could not be taken or written
 // (also when --quit-after comes first), 2 bad command line.
@@ -15,6 +17,7 @@
 #include <cstdio>
 
 #include "DemoWindow.h"
+#include "hebdora/qt/THebdoraWidget.h"
 #include "Palette.h"
 
 namespace {
@@ -59,6 +62,12 @@ struct CommandLine {
                                 QStringLiteral("FILE")};
   QCommandLineOption quitAfter{QStringLiteral("quit-after"),
                                QStringLiteral("Quit after MS milliseconds."), QStringLiteral("MS")};
+  QCommandLineOption ics{QStringLiteral("ics"),
+                         QStringLiteral("Open the iCalendar FILE (repeat for several)."),
+                         QStringLiteral("FILE")};
+  QCommandLineOption week{QStringLiteral("week"),
+                          QStringLiteral("Show the week of DATE (YYYY-MM-DD) instead of today's."),
+                          QStringLiteral("DATE")};
   QCommandLineOption palette{
       QStringLiteral("palette"),
       QStringLiteral("light (the platform's palette, the default) or dark (Fusion's dark scheme)."),
@@ -71,6 +80,8 @@ struct CommandLine {
     parser.addOption(screenshot);
     parser.addOption(quitAfter);
     parser.addOption(palette);
+    parser.addOption(ics);
+    parser.addOption(week);
   }
 };
 
@@ -133,8 +144,22 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  QDate week;
+  if (parser.isSet(line.week)) {
+    week = QDate::fromString(parser.value(line.week), Qt::ISODate);
+    if (!week.isValid()) {
+      std::fprintf(stderr, "hebdora-demo: --week needs a date YYYY-MM-DD, not %s\n",
+                   qPrintable(parser.value(line.week)));
+      return 2;
+    }
+  }
+
   bool screenshotPending = false;  // outlives the window and its timers
   hebdora::demo::DemoWindow window;
+  if (week.isValid()) window.calendar().setWeek(week);
+  // What cannot be read is told, and the rest of the calendars are shown.
+  for (const QString& problem : window.openCalendars(parser.values(line.ics)))
+    std::fprintf(stderr, "hebdora-demo: %s\n", qPrintable(problem));
   window.resize(760, 520);
   window.show();
 

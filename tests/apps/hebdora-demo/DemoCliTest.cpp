@@ -28,6 +28,8 @@ TEST_F(DemoCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
       {{"--quit-after", "-5"}, "--quit-after"},
       {{"--screenshot"}, "--screenshot"},
       {{"--palette", "sepia"}, "--palette"},
+      {{"--week", "2026-13-01"}, "--week"},
+      {{"--ics"}, "--ics"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);
@@ -73,6 +75,20 @@ TEST_F(DemoCli, ScreenshotIsWrittenOrItsAbsenceIsAFailure) {
   r = Run({"--screenshot", (dir / "missing" / "shot.png").string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+TEST_F(DemoCli, CalendarsFromTheCommandLineAreOpenedAndWhatCannotBeReadIsTold) {
+  {
+    std::ofstream f(dir / "work.ics", std::ios::binary);
+    f << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+         "DTSTART:20260106T090000\r\nDURATION:PT1H\r\nSUMMARY:A\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  }
+  const RunResult r = Run({"--ics", "work.ics", "--ics", "absent.ics", "--week", "2026-01-07",
+                           "--screenshot", "shot.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("hebdora-demo: absent.ics: cannot be read"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("work.ics"), std::string::npos) << r.err;
+  EXPECT_GT(PngSize(ReadFile(dir / "shot.png")).first, 0);
 }
 
 }  // namespace
