@@ -283,15 +283,18 @@ void ReportMemory(int events) {
   ::waitpid(child, &status, 0);
 }
 
-// Load / parse per case at the end.
+// Load / parse per case at the end (the medians when run with repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // One time per case: the run itself, or the median of its repetitions.
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
-      times_[name] = run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = run.run_name.str();
+      if (median || times_.count(name) == 0) times_[name] = run.GetAdjustedRealTime();
     }
   }
   void Finalize() override {

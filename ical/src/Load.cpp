@@ -158,8 +158,14 @@ class Loader {
       zone = found->second;
       return true;
     }
+    // libical looks its zones up by a walk over all of them; a file names few.
+    if (auto known = SystemZones.find(tzid); known != SystemZones.end()) {
+      zone = known->second;
+      return zone != nullptr;
+    }
     zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
     if (zone == nullptr) zone = icaltimezone_get_builtin_timezone(tzid.c_str());
+    SystemZones.emplace(tzid, zone);
     return zone != nullptr;
   }
 
@@ -471,6 +477,7 @@ class Loader {
   bool HasColor = false;
   std::size_t Events = 0;
   std::map<std::string, icaltimezone*> Zones;
+  std::unordered_map<std::string, icaltimezone*> SystemZones;  // by TZID, null when unknown
   std::vector<icaltimezone*> Owned;
   std::unordered_map<std::string, std::size_t> Masters;
   std::vector<std::pair<std::string, Seconds>> Overrides;
@@ -485,11 +492,15 @@ CalendarSet::State::~State() {
 }
 
 void CalendarSet::State::Sort() {
+  // A total order, so that no temporary copy of the events is needed to keep
+  // equal starts in the order they were read.
   const auto byStart = [](const detail::Event& a, const detail::Event& b) {
-    return a.Start < b.Start;
+    if (a.Start != b.Start) return a.Start < b.Start;
+    if (a.Source != b.Source) return a.Source < b.Source;
+    return a.Line < b.Line;
   };
-  std::stable_sort(Timed.begin(), Timed.end(), byStart);
-  std::stable_sort(Floating.begin(), Floating.end(), byStart);
+  std::sort(Timed.begin(), Timed.end(), byStart);
+  std::sort(Floating.begin(), Floating.end(), byStart);
 }
 
 CalendarSet::CalendarSet() : d(std::make_unique<State>()) {}
