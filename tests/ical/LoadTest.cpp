@@ -2,6 +2,7 @@
 // that is broken, truncated, binary or too large.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -162,7 +163,9 @@ TEST(Truncated, AnUnclosedCalendarKeepsItsEvents) {
 
 TEST(Limits, AFileAboveTheSizeLimitIsRefusedUnread) {
   // A sparse file of 100 MB: no disk is written, and nothing of it is read.
-  const auto path = std::filesystem::temp_directory_path() / "hebdora-ical-huge.ics";
+  // Named per process: the normal and the sanitizer builds may run this at once.
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("hebdora-ical-huge-" + std::to_string(::getpid()) + ".ics");
   {
     std::ofstream out(path, std::ios::binary);
     out << "BEGIN:VCALENDAR\r\n";
