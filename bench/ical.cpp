@@ -11,7 +11,8 @@
 // BM_LibicalParse/N: the file read and parsed by icalparser_parse_string, the
 //   tree freed: the floor of any loader on libical.
 // BM_Load/N: CalendarSet::AddFile on the same file (read, parse, our events
-//   taken out, the tree freed). Load / parse is printed at the end.
+//   taken out, the tree freed); freeing the set afterwards is not timed.
+//   Load / parse is printed at the end.
 // BM_FillWeek/N: FillWeek of one week (the 52 weeks of 2026 in turn, as a
 //   user steps through them) on a 700x400 control bound to a Qt image host,
 //   the paint included. The counter "boxes" is the week's appointments.
@@ -170,9 +171,13 @@ void BM_LibicalParse(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
   const std::string& path = CalendarFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    hebdora::ical::CalendarSet set;
-    if (!set.AddFile(path)) state.SkipWithError("the calendar did not load");
-    benchmark::DoNotOptimize(set.EventCount());
+    auto set = std::make_unique<hebdora::ical::CalendarSet>();
+    if (!set->AddFile(path)) state.SkipWithError("the calendar did not load");
+    benchmark::DoNotOptimize(set->EventCount());
+    // Freeing the set is not part of the load (libical's tree is freed within it).
+    state.PauseTiming();
+    set.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(fs::file_size(path)));
