@@ -134,10 +134,8 @@ class Expander {
         if (detail::Instant(until) < from - reach) continue;  // the rule ended before the week
       }
       detail::RuleCache& cache = s.Caches[index];
-      if (rule.count > 0) {
-        const Seconds last = CountEnd(s, cache, rule);
-        if (last != detail::RuleCache::kUnknown && last < from - reach) continue;
-      }
+      if (cache.CountEnd != detail::RuleCache::kUnknown && cache.CountEnd < from - reach)
+        continue;  // a COUNT rule that an earlier fill walked to its end
       if (cache.GapFrom != detail::RuleCache::kUnknown && cache.GapFrom < from - reach &&
           to <= cache.GapTo) {
         continue;  // an earlier fill saw that no occurrence starts near this week
@@ -182,34 +180,13 @@ class Expander {
       if (walked) {
         cache.GapFrom = lastSeen;
         cache.GapTo = stoppedAt;
+        // Walked from DTSTART to the end: the rule's last occurrence is known.
+        if (walkedFrom == m.Start && stoppedAt == std::numeric_limits<Seconds>::max())
+          cache.CountEnd = lastSeen;
       }
     }
     if (cut) ++R.CutSeries;
     for (Seconds key : starts) Push(m, key, endOf(key), detail::Stamp(key, !m.Floating, m.IsDate));
-  }
-
-  // The start of the last occurrence of a COUNT rule, worked out once; unknown
-  // when the rule takes more steps than a fill may.
-  static Seconds CountEnd(const detail::Series& s, detail::RuleCache& cache,
-                          const icalrecurrencetype& rule) {
-    if (cache.CountEnd != detail::RuleCache::kUnknown) return cache.CountEnd;
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, s.DtStart);
-    if (it == nullptr) return detail::RuleCache::kUnknown;
-    Seconds last = s.Master.Start;
-    long steps = 0;
-    bool ended = false;
-    while (steps++ <= kMaxSteps) {
-      icaltimetype next = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(next)) {
-        ended = true;
-        break;
-      }
-      next.zone = s.DtStart.zone;
-      last = detail::Instant(next);
-    }
-    icalrecur_iterator_free(it);
-    if (ended) cache.CountEnd = last;
-    return cache.CountEnd;
   }
 
   // The occurrence at key written in the series' own zone and form.

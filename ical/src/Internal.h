@@ -63,7 +63,8 @@ struct Event {
 // again (kept under CalendarSet::State::CacheLock).
 struct RuleCache {
   static constexpr Seconds kUnknown = std::numeric_limits<Seconds>::min();
-  // The start of a COUNT rule's last occurrence, once worked out.
+  // The start of the last occurrence of a rule that a fill walked from
+  // DTSTART to its end (a COUNT or UNTIL rule).
   Seconds CountEnd = kUnknown;
   // No occurrence of the rule starts strictly between GapFrom and GapTo: what
   // the last fill saw from its starting point to the first start past its week.
