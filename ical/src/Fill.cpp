@@ -24,7 +24,7 @@ namespace {
 // Rule steps one series may take to reach and cross a week. A rule that needs
 // more (a COUNT rule of a few seconds' interval, decades before the week) is
 // cut there and the cut counted.
-constexpr long kMaxSteps = 200000;
+constexpr long kMaxSteps = 50000;
 // Days since 1970-01-01 of TDateTime 0 (1899-12-30) subtracted.
 constexpr Seconds kUnixDayOfTDateTime = 25569;
 

@@ -96,7 +96,7 @@ struct FillResult {
   std::size_t Occurrences = 0;   // occurrences of events that fall in the week
   std::size_t Appointments = 0;  // entries given to the control (one per day touched)
   // Series cut by MaxOccurrencesPerEvent, or whose rule needed more than
-  // 200,000 steps to reach the week (a COUNT rule of minutes, decades back).
+  // 50,000 steps to reach the week (a COUNT rule of minutes, decades back).
   std::size_t CutSeries = 0;
   std::size_t LeftOut = 0;  // appointments beyond MaxAppointments
 };
