@@ -194,7 +194,7 @@ void BM_FillWeek(benchmark::State& state) {
     hebdora::THebdora week(nullptr);
     week.Font().Name = "DejaVu Sans";
     week.SetBounds(0, 0, 700, 400);
-    host.Bind(week);
+    host.bind(week);
     const vcl::TDateTime first = vcl::EncodeDate(2026, 1, 7);
     const hebdora::ical::FillOptions options{.Zone = "Europe/Berlin"};
     set.FillWeek(week, first, options);  // sizes the bitmap, loads the zones
@@ -218,7 +218,7 @@ void BM_FillWeekFirst(benchmark::State& state) {
     hebdora::THebdora week(nullptr);
     week.Font().Name = "DejaVu Sans";
     week.SetBounds(0, 0, 700, 400);
-    host.Bind(week);
+    host.bind(week);
     const hebdora::ical::FillOptions options{.Zone = "Europe/Berlin"};
     const vcl::TDateTime warm = vcl::EncodeDate(2023, 1, 4);
     int n = 0;

@@ -82,10 +82,10 @@ struct PaintedWeek {
       : driver(MakeDriver(Ratio(state))),
         previous(vcl::SetGraphicsDriver(driver)),
         week(std::make_unique<hebdora::THebdora>(nullptr)) {
-    host.Screen().SetDevicePixelRatio(Ratio(state));
+    host.screen().SetDevicePixelRatio(Ratio(state));
     Fill(*week, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
          static_cast<int>(state.range(2)));
-    host.Bind(*week);
+    host.bind(*week);
     week->PaintControl();  // the first paint sizes the bitmap and warms the caches
   }
   ~PaintedWeek() {
@@ -107,7 +107,7 @@ void BM_Paint(benchmark::State& state) {
   PaintedWeek w(state);
   for (auto _ : state) {
     w.week->PaintControl();
-    benchmark::DoNotOptimize(w.host.Image().constBits());
+    benchmark::DoNotOptimize(w.host.image().constBits());
   }
 }
 
@@ -123,7 +123,7 @@ void BM_AddOne(benchmark::State& state) {
     w.week->SetTimes(&original);
     state.ResumeTiming();
     w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
-    benchmark::DoNotOptimize(w.host.Image().constBits());
+    benchmark::DoNotOptimize(w.host.image().constBits());
   }
 }
 
@@ -133,7 +133,7 @@ void BM_RepaintAdded(benchmark::State& state) {
   w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
   for (auto _ : state) {
     w.week->PaintControl();
-    benchmark::DoNotOptimize(w.host.Image().constBits());
+    benchmark::DoNotOptimize(w.host.image().constBits());
   }
 }
 

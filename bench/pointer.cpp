@@ -106,10 +106,10 @@ void BM_PaintQt100(benchmark::State& state) {
   control.SetWeekDate(vcl::EncodeDate(2000, 1, 4));
   const vcl::TStringList week = Week(100);
   control.SetTimes(&week);
-  host.Bind(control);
+  host.bind(control);
   for (auto _ : state) {
     control.PaintControl();
-    benchmark::DoNotOptimize(host.Image().constBits());
+    benchmark::DoNotOptimize(host.image().constBits());
   }
   control.Bind(nullptr);
 }

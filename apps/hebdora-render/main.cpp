@@ -179,7 +179,7 @@ int Render(const Options& options, char* program) {
   driver->setDevicePixelRatio(options.scale);
   vcl::SetGraphicsDriver(driver);
   vclqt::QtImageHost host;  // declared first: the control unbinds before the host goes
-  host.Screen().SetDevicePixelRatio(options.scale);
+  host.screen().SetDevicePixelRatio(options.scale);
   hebdora::THebdora week(nullptr);
   week.Font().Name = "DejaVu Sans";
   // The rules in the palette's text colour, as the widget draws them.
@@ -195,7 +195,7 @@ int Render(const Options& options, char* program) {
   } else {
     hebdora::apps::LoadSampleWeek(week, dark);
   }
-  host.Bind(week);
+  host.bind(week);
 
   try {
     if (!options.ics.empty()) {
@@ -242,7 +242,7 @@ int Render(const Options& options, char* program) {
   std::optional<QByteArray> bytes;
   switch (format) {
     case Format::Png:
-      bytes = EncodePng(host.Image(), error);
+      bytes = EncodePng(host.image(), error);
       break;
     case Format::Pdf:
     case Format::Svg:

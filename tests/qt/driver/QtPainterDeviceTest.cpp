@@ -387,8 +387,8 @@ TEST(PictureDevice, AWeekPaintedThroughAPictureEqualsTheRasterWeek) {
   };
   vclqt::QtImageHost rasterHost;
   auto rasterWeek = paint(std::make_shared<vclqt::QtGraphicsDriver>(),
-                          [&](vcl::TControl& c) { rasterHost.Bind(c); });
-  const QImage expected = rasterHost.Image().copy();
+                          [&](vcl::TControl& c) { rasterHost.bind(c); });
+  const QImage expected = rasterHost.image().copy();
 
   QImage image(700, 400, QImage::Format_RGB32);
   image.fill(Qt::red);

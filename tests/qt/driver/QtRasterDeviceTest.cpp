@@ -597,15 +597,15 @@ TEST(RasterDeviceSize, ImageHostScreenFollowsTheBoundControl) {
   vclqt::QtImageHost host;
   vcl::TPaintBox box(nullptr);
   box.SetBounds(0, 0, 50, 30);
-  host.Bind(box);
-  EXPECT_EQ(host.Image().size(), QSize(50, 30));
-  EXPECT_EQ(box.Canvas().Handle(), &host.Screen());
+  host.bind(box);
+  EXPECT_EQ(host.image().size(), QSize(50, 30));
+  EXPECT_EQ(box.Canvas().Handle(), &host.screen());
   box.SetBounds(5, 5, 80, 20);
-  EXPECT_EQ(host.Image().size(), QSize(80, 20));
+  EXPECT_EQ(host.image().size(), QSize(80, 20));
   // What the control draws on its canvas lands on the screen.
   box.Canvas().Brush().Color = vcl::clRed;
   box.Canvas().Rectangle(0, 0, 80, 20);
-  EXPECT_EQ(host.Image().pixel(40, 10) | 0xFF000000u, qRgb(255, 0, 0));
+  EXPECT_EQ(host.image().pixel(40, 10) | 0xFF000000u, qRgb(255, 0, 0));
   box.Bind(nullptr);
 }
 
@@ -614,7 +614,7 @@ TEST(RasterDeviceSize, ImageHostAndControlMayGoInEitherOrder) {
     vcl::TPaintBox box(nullptr);
     {
       vclqt::QtImageHost host;
-      host.Bind(box);
+      host.bind(box);
     }
     EXPECT_EQ(box.Host(), nullptr);  // the host unbound it
     EXPECT_EQ(box.Canvas().Handle(), nullptr);
@@ -622,7 +622,7 @@ TEST(RasterDeviceSize, ImageHostAndControlMayGoInEitherOrder) {
   vclqt::QtImageHost host;
   {
     vcl::TPaintBox box(nullptr);
-    host.Bind(box);
+    host.bind(box);
   }
   // The destroyed control left the host; nothing dangles when the host goes
   // (the sanitizer build checks).

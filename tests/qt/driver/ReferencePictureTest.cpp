@@ -151,16 +151,16 @@ TEST_P(ReferencePicture, EveryPaintMatchesTheReference) {
   auto previous = vcl::SetGraphicsDriver(driver);
   {
     vclqt::QtImageHost host;
-    host.Screen().SetDevicePixelRatio(scene.ratio);
+    host.screen().SetDevicePixelRatio(scene.ratio);
     hebdora::THebdora week(nullptr);
     week.SetBounds(0, 0, scene.width, scene.height);
     week.SetWeekDate(vcl::EncodeDate(2000, 3, 1));
     scene.setUp(week);
-    host.Bind(week);
+    host.bind(week);
     week.PaintControl();
-    ExpectReference(host.Image(), scene.name, "first");
+    ExpectReference(host.image(), scene.name, "first");
     week.PaintControl();
-    ExpectReference(host.Image(), scene.name, "repaint");
+    ExpectReference(host.image(), scene.name, "repaint");
     // Something else in between: other texts, other colours, then back.
     const vcl::TColor color = week.Color();
     week.SetColor(0x203040);
@@ -169,7 +169,7 @@ TEST_P(ReferencePicture, EveryPaintMatchesTheReference) {
     week.SetColor(color);
     week.SetWeekDate(vcl::EncodeDate(2000, 3, 1));
     week.PaintControl();
-    ExpectReference(host.Image(), scene.name, "after another picture");
+    ExpectReference(host.image(), scene.name, "after another picture");
   }
   vcl::SetGraphicsDriver(previous);
 }

@@ -26,13 +26,13 @@ class WeekPicture : public ::testing::Test {
     week->SetWeekDate(vcl::EncodeDate(2000, 3, 1));
     week->SetUserColor("Ann", kAnn);
     week->SetUserColor("bob", kBob);
-    host.Bind(*week);
+    host.bind(*week);
     // Tuesday 9:00-10:30 (the box (205, 59)-(295, 126)), overlapped on the
     // same day by bob's 10:00-12:00; Thursday 7:30-9:00 starts above the day.
     week->SetTime(2, "9:00", "10:30", "Review", "ann", "ref 17");
     week->SetTime(2, "10:00", "12:00", "Budget", "bob", "");
     week->SetTime(4, "7:30", "9:00", "Early", "carla", "");
-    host.Screen().Fill(Qt::red);  // what follows must come from one paint
+    host.screen().Fill(Qt::red);  // what follows must come from one paint
     week->PaintControl();
   }
   void TearDown() override {
@@ -40,7 +40,7 @@ class WeekPicture : public ::testing::Test {
     vcl::SetGraphicsDriver(previous);
   }
 
-  QRgb At(int x, int y) { return host.Image().pixel(x, y) | 0xFF000000u; }
+  QRgb At(int x, int y) { return host.image().pixel(x, y) | 0xFF000000u; }
 
   std::shared_ptr<vcl::TGraphicsDriver> previous;
   vclqt::QtImageHost host;  // outlives the control
@@ -48,7 +48,7 @@ class WeekPicture : public ::testing::Test {
 };
 
 TEST_F(WeekPicture, GridRuleAndBackgroundAreWhereThePainterPutsThem) {
-  ASSERT_EQ(host.Image().size(), QSize(700, 400));
+  ASSERT_EQ(host.image().size(), QSize(700, 400));
   const QRgb window = Rgb(vcl::clWindow);
   // Column outlines (pen: black) at x = 100 i and 100 i + 99, the last column
   // out to x = 699; top and bottom edges.
@@ -103,7 +103,7 @@ TEST_F(WeekPicture, BoxesFillsAndShadowsAreAtTheirComputedPlaces) {
 TEST_F(WeekPicture, TheScreenShowsExactlyTheBitmap) {
   auto* buffer = dynamic_cast<vclqt::QtRasterDevice*>(week->Buffer().Device());
   ASSERT_NE(buffer, nullptr);
-  EXPECT_EQ(host.Image(), buffer->Image());
+  EXPECT_EQ(host.image(), buffer->Image());
 }
 
 }  // namespace

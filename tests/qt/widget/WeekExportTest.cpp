@@ -57,9 +57,9 @@ class WeekExport : public ::testing::Test {
     week->SetUserColor("bob", 0x7AA0FF);
     week->SetUserColor("carla", 0xDDA0DD);
     for (const Appointment& a : kWeek) week->SetTime(a.day, a.start, a.end, a.text, a.user, "");
-    host.Bind(*week);
+    host.bind(*week);
     week->PaintControl();
-    png = host.Image().copy();
+    png = host.image().copy();
   }
   void TearDown() override {
     week.reset();
@@ -196,7 +196,7 @@ TEST_F(WeekExport, LeavesTheControlAsItWas) {
   EXPECT_EQ(week->PaintedDays(), days);
   EXPECT_EQ(week->Times()->Count(), static_cast<int>(std::size(kWeek)));
   week->PaintControl();
-  EXPECT_TRUE(host.Image() == png);
+  EXPECT_TRUE(host.image() == png);
 }
 
 // RenderWeek fits the picture into any target, keeping its proportions.

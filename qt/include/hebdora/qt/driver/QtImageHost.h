@@ -1,7 +1,7 @@
 // A host without a window: the control's screen is an image.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "hebdora/qt/Vcl50QtExport.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
@@ -11,7 +11,7 @@ namespace vclqt {
 
 // Stands in for the window of one control, with a QtRasterDevice as its
 // screen, for rendering to files and for measurements. The screen follows the
-// control's size on Bind and whenever the control reports a change.
+// control's size on bind() and whenever the control reports a change.
 // Invalidations are only counted: the owner decides when to paint
 // (TGraphicControl::PaintControl).
 //
@@ -19,29 +19,29 @@ namespace vclqt {
 // a host destroyed first unbinds the controls still bound to it.
 class VCL50QT_EXPORT QtImageHost : public vcl::TControlHost {
  public:
-  QtImageHost() = default;
+  QtImageHost();
   ~QtImageHost() override;
   QtImageHost(const QtImageHost&) = delete;
   QtImageHost& operator=(const QtImageHost&) = delete;
 
   // Binds control to this host (raises vcl::Exception when it is bound to
   // another one) and sizes the screen to it.
-  void Bind(vcl::TControl& control);
+  void bind(vcl::TControl& control);
 
-  vcl::TCanvasDevice* ScreenDevice() override { return &FScreen; }
-  void Invalidate() override { ++FInvalidations; }
+  QtRasterDevice& screen() noexcept;
+  // What has reached the screen so far.
+  const QImage& image();
+  int invalidations() const noexcept;
+
+  // ---- vcl::TControlHost ------------------------------------------------------
+  vcl::TCanvasDevice* ScreenDevice() override;
+  void Invalidate() override;
   void Changed(vcl::TControl& control) override;
   void Unbound(vcl::TControl& control) override;
 
-  QtRasterDevice& Screen() noexcept { return FScreen; }
-  // What has reached the screen so far.
-  const QImage& Image() { return FScreen.Image(); }
-  int Invalidations() const noexcept { return FInvalidations; }
-
  private:
-  QtRasterDevice FScreen;
-  std::vector<vcl::TControl*> FControls;  // bound here, in binding order
-  int FInvalidations = 0;
+  class Private;
+  std::unique_ptr<Private> const d;
 };
 
 }  // namespace vclqt
