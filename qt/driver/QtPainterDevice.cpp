@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "RasterDevicePrivate.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/Convert.h"
 #include "vcl50/SysUtils.h"
@@ -172,6 +173,9 @@ void WalkLine(vcl::TPoint from, vcl::TPoint to, Int64 width, vcl::TPenStyle styl
 
 class QtPictureDevice::Private {
  public:
+  // The key a picture device answers KindState with this state for.
+  static const char kKind;
+
   int m_width = 0;
   int m_height = 0;
   std::optional<QPalette> m_palette;
@@ -239,6 +243,12 @@ class QtPictureDevice::Private {
 QtPictureDevice::QtPictureDevice() : d(std::make_unique<Private>()) {}
 QtPictureDevice::~QtPictureDevice() = default;
 
+const char QtPictureDevice::Private::kKind = 0;
+
+void* QtPictureDevice::KindState(const void* kind) noexcept {
+  return kind == &Private::kKind ? d.get() : nullptr;
+}
+
 int QtPictureDevice::Width() const noexcept { return d->m_width; }
 int QtPictureDevice::Height() const noexcept { return d->m_height; }
 std::size_t QtPictureDevice::Operations() const noexcept { return d->m_operations.size(); }
@@ -301,18 +311,18 @@ void QtPictureDevice::Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TP
 
 void QtPictureDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
                                vcl::TCanvasDevice& source, Integer sx, Integer sy) {
-  auto* from = dynamic_cast<QtPictureDevice*>(&source);
+  auto* from = static_cast<Private*>(source.KindState(&Private::kKind));
   if (from == nullptr || w <= 0 || h <= 0) return;
   const Int64 ox = Int64{x} - sx;
   const Int64 oy = Int64{y} - sy;
   // The block in the source's coordinates, as far as both surfaces hold it.
   const Box block =
       Box{x, y, Int64{x} + w, Int64{y} + h}.Intersected(d->Area()).Shifted(-ox, -oy).Intersected(
-          from->d->Area());
+          from->Area());
   if (block.Empty()) return;
   // A snapshot: copying from this surface itself appends to the same list.
-  const std::vector<Operation> ops = from->d->m_operations;
-  const bool white = !from->d->m_opaque;
+  const std::vector<Operation> ops = from->m_operations;
+  const bool white = !from->m_opaque;
   if (white) {
     Operation base;
     base.kind = Operation::Kind::Rectangle;
@@ -614,11 +624,13 @@ void QtPainterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
   const Int64 oy = Int64{y} - sy;
   const Box target = Box{x, y, Int64{x} + w, Int64{y} + h}.Intersected(d->m_clip);
   if (target.Empty()) return;
-  if (auto* picture = dynamic_cast<QtPictureDevice*>(&source)) {
-    const Box visible = target.Shifted(-ox, -oy).Intersected(picture->d->Area());
-    if (!visible.Empty()) d->Replay(*picture->d, visible, ox, oy);
-  } else if (auto* raster = dynamic_cast<QtRasterDevice*>(&source)) {
-    const QImage& image = raster->Image();
+  if (auto* picture = static_cast<QtPictureDevice::Private*>(
+          source.KindState(&QtPictureDevice::Private::kKind))) {
+    const Box visible = target.Shifted(-ox, -oy).Intersected(picture->Area());
+    if (!visible.Empty()) d->Replay(*picture, visible, ox, oy);
+  } else if (auto* raster = static_cast<QtRasterDevice::Private*>(
+                 source.KindState(&QtRasterDevice::Private::kKind))) {
+    const QImage& image = raster->Finish();
     const Box visible = target.Shifted(-ox, -oy).Intersected({0, 0, image.width(), image.height()});
     if (visible.Empty()) return;
     d->m_painter.drawImage(visible.ToRectF(ox + d->m_dx, oy + d->m_dy), image,
@@ -628,14 +640,20 @@ void QtPainterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
 
 // ---- QtPainterDriver ----------------------------------------------------------
 
-QtPainterDriver::QtPainterDriver() = default;
-QtPainterDriver::QtPainterDriver(const QPalette& palette)
-    : m_palette(std::make_unique<QPalette>(palette)) {}
+class QtPainterDriver::Private {
+ public:
+  std::optional<QPalette> m_palette;
+};
+
+QtPainterDriver::QtPainterDriver() : d(std::make_unique<Private>()) {}
+QtPainterDriver::QtPainterDriver(const QPalette& palette) : QtPainterDriver() {
+  d->m_palette = palette;
+}
 QtPainterDriver::~QtPainterDriver() = default;
 
 std::unique_ptr<vcl::TCanvasDevice> QtPainterDriver::CreateBitmapDevice() {
   auto device = std::make_unique<QtPictureDevice>();
-  if (m_palette) device->SetPalette(*m_palette);
+  if (d->m_palette) device->SetPalette(*d->m_palette);
   return device;
 }
 

@@ -390,17 +390,27 @@ QtRasterDevice::QtRasterDevice(std::shared_ptr<const QtDriverSettings> settings)
 // What is still pending needs no drawing: nobody can see it any more.
 QtRasterDevice::~QtRasterDevice() { d->EndPainter(); }
 
-void QtRasterDevice::Flush() {
-  d->SettleAll();
-  d->EndPainter();
+const char QtRasterDevice::Private::kKind = 0;
+
+void QtRasterDevice::Private::Flush() {
+  SettleAll();
+  EndPainter();
 }
 
-const QImage& QtRasterDevice::Image() {
-  d->FollowDriver();
+const QImage& QtRasterDevice::Private::Finish() {
+  FollowDriver();
   Flush();
-  d->texts.NextPicture();
-  return d->image;
+  texts.NextPicture();
+  return image;
 }
+
+void* QtRasterDevice::KindState(const void* kind) noexcept {
+  return kind == &Private::kKind ? d.get() : nullptr;
+}
+
+void QtRasterDevice::Flush() { d->Flush(); }
+
+const QImage& QtRasterDevice::Image() { return d->Finish(); }
 
 int QtRasterDevice::Width() const noexcept { return d->image.isNull() ? 0 : d->logicalWidth; }
 int QtRasterDevice::Height() const noexcept { return d->image.isNull() ? 0 : d->logicalHeight; }
@@ -581,17 +591,16 @@ void QtRasterDevice::TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect
 
 void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
                               vcl::TCanvasDevice& source, Integer sx, Integer sy) {
-  auto* from = dynamic_cast<QtRasterDevice*>(&source);
+  auto* from = static_cast<Private*>(source.KindState(&Private::kKind));
   d->FollowDriver();
-  if (from != nullptr) from->d->FollowDriver();
+  if (from != nullptr) from->FollowDriver();
   if (from == nullptr || w <= 0 || h <= 0 || d->image.isNull()) return;
-  from->Flush();
-  from->d->texts.NextPicture();
-  if (from->d->image.isNull()) return;
+  from->Finish();
+  if (from->image.isNull()) return;
   QImage& target = d->Canvas();
   // The source's pixels (a copy when source and target are one image, so
   // that overlapping blocks read what was there before).
-  const QImage src = from == this ? target.copy() : from->d->Canvas();
+  const QImage src = from == d.get() ? target.copy() : from->Canvas();
 
   // Cuts a block along one axis to the source, then to the target, moving
   // both origins.
@@ -609,20 +618,20 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
     len = std::min({len, srcSize - s, dstSize - dst});
   };
 
-  if (from->d->ratio != d->ratio) {
+  if (from->ratio != d->ratio) {
     // Surfaces of different ratios: the block is scaled, pixel by pixel. It
     // is cut to both surfaces in logical pixels first, so that blocks far
     // outside them (coordinates anywhere in the 32-bit range, times the
     // ratio) never make a device rectangle beyond what a QRect holds.
     Int64 lx = x, ly = y, lsx = sx, lsy = sy, lw = w, lh = h;
-    clipAxis(lx, lsx, lw, from->d->logicalWidth, d->logicalWidth);
-    clipAxis(ly, lsy, lh, from->d->logicalHeight, d->logicalHeight);
+    clipAxis(lx, lsx, lw, from->logicalWidth, d->logicalWidth);
+    clipAxis(ly, lsy, lh, from->logicalHeight, d->logicalHeight);
     if (lw <= 0 || lh <= 0) return;
     const QRect to = d->DeviceRect(lx, ly, lx + lw, ly + lh);
     d->Settle(to);
     QPainter& p = d->Painter();
     p.resetTransform();
-    const QRect fromRect = from->d->DeviceRect(lsx, lsy, lsx + lw, lsy + lh);
+    const QRect fromRect = from->DeviceRect(lsx, lsy, lsx + lw, lsy + lh);
     p.drawImage(to, src, fromRect);
     d->Touched(to);
     d->NotifyChanged(to);
@@ -653,26 +662,26 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
 
 // ---- QtGraphicsDriver -------------------------------------------------------
 
-QtGraphicsDriver::QtGraphicsDriver() : m_settings(std::make_shared<QtDriverSettings>()) {}
+QtGraphicsDriver::QtGraphicsDriver() : d(std::make_shared<QtDriverSettings>()) {}
 QtGraphicsDriver::~QtGraphicsDriver() = default;
 
 std::unique_ptr<vcl::TCanvasDevice> QtGraphicsDriver::CreateBitmapDevice() { return createDevice(); }
 
 std::unique_ptr<QtRasterDevice> QtGraphicsDriver::createDevice() {
-  return std::make_unique<QtRasterDevice>(m_settings);
+  return std::unique_ptr<QtRasterDevice>(new QtRasterDevice(d));  // its constructor is private
 }
 
 void QtGraphicsDriver::setPalette(const QPalette& palette) {
-  m_settings->palette = palette;
-  ++m_settings->revision;
+  d->palette = palette;
+  ++d->revision;
 }
 
 void QtGraphicsDriver::clearPalette() {
-  m_settings->palette.reset();
-  ++m_settings->revision;
+  d->palette.reset();
+  ++d->revision;
 }
 
-std::optional<QPalette> QtGraphicsDriver::palette() const { return m_settings->palette; }
+std::optional<QPalette> QtGraphicsDriver::palette() const { return d->palette; }
 
 void QtGraphicsDriver::setDevicePixelRatio(qreal ratio) {
   if (!(ratio >= QtRasterDevice::kMinRatio && ratio <= QtRasterDevice::kMaxRatio)) {
@@ -680,9 +689,9 @@ void QtGraphicsDriver::setDevicePixelRatio(qreal ratio) {
                          std::to_string(QtRasterDevice::kMinRatio) + " to " +
                          std::to_string(QtRasterDevice::kMaxRatio));
   }
-  m_settings->devicePixelRatio = ratio;
+  d->devicePixelRatio = ratio;
 }
 
-qreal QtGraphicsDriver::devicePixelRatio() const noexcept { return m_settings->devicePixelRatio; }
+qreal QtGraphicsDriver::devicePixelRatio() const noexcept { return d->devicePixelRatio; }
 
 }  // namespace vclqt

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "DriverSettings.h"
 #include "PendingTexts.h"
 #include "TextCache.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
@@ -19,6 +20,9 @@ namespace vclqt {
 
 class QtRasterDevice::Private {
  public:
+  // The key a raster device answers KindState with this state for.
+  static const char kKind;
+
   // The image handed out by Image(): device pixels, with the device pixel
   // ratio set so that Qt shows it at its logical size.
   QImage image;
@@ -65,6 +69,10 @@ class QtRasterDevice::Private {
   // The smallest logical rectangle covering a device one.
   QRect LogicalRect(const QRect& device) const;
 
+  // Settles pending texts and ends the open painter: the pixels are final.
+  void Flush();
+  // The image with all drawing finished, ending the picture (Image()).
+  const QImage& Finish();
   void Reallocate();
   // Takes the driver's ratio when it has changed since.
   void FollowDriver();

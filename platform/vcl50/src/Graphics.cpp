@@ -8,6 +8,7 @@ namespace vcl {
 
 TCanvasDevice::~TCanvasDevice() = default;
 void TCanvasDevice::SetSize(Integer, Integer) {}
+void* TCanvasDevice::KindState(const void*) noexcept { return nullptr; }
 
 TGraphicsDriver::~TGraphicsDriver() = default;
 

@@ -134,6 +134,13 @@ class VCL50_EXPORT TCanvasDevice {
                         Integer sx, Integer sy) = 0;
   // Resizes an off-screen surface; the contents need not survive. Screens ignore it.
   virtual void SetSize(Integer width, Integer height);
+  // What lies behind a surface, for the devices of its own kind: a CopyRect
+  // between two of them needs the source's pixels or recording, which the
+  // primitives do not reach. Asked with the key of its own kind (the address
+  // of an object only that kind knows), a device answers with that state;
+  // any other key gets nullptr (the default), so a source of another kind
+  // copies nothing and no device is cast to a type it might not have.
+  virtual void* KindState(const void* kind) noexcept;
 };
 
 class VCL50_EXPORT TCanvas : public TObject {

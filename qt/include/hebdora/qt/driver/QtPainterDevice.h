@@ -98,7 +98,9 @@ class VCL50QT_EXPORT QtPictureDevice : public vcl::TCanvasDevice {
   void SetPalette(const QPalette& palette);
 
  private:
-  friend class QtPainterDevice;
+  friend class QtPainterDevice;  // replays what a picture holds
+  void* KindState(const void* kind) noexcept override;
+
   class Private;
   std::unique_ptr<Private> d;
 };
@@ -113,7 +115,8 @@ class VCL50QT_EXPORT QtPainterDriver : public vcl::TGraphicsDriver {
   std::unique_ptr<vcl::TCanvasDevice> CreateBitmapDevice() override;
 
  private:
-  std::unique_ptr<QPalette> m_palette;
+  class Private;
+  std::unique_ptr<Private> const d;
 };
 
 }  // namespace vclqt

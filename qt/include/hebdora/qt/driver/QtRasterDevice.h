@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPalette>
 #include <QRect>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,19 +24,7 @@ VCL50QT_EXPORT int PixelSizeForPoints(vcl::Integer points);
 // is not part of a QFont; resolve it with ResolveColor.
 VCL50QT_EXPORT QFont ToQFont(const vcl::TFont& font);
 
-// What a QtGraphicsDriver shares with the surfaces it makes. A surface reads
-// it while it draws, so a change reaches surfaces made before it.
-struct QtDriverSettings {
-  // System colours are resolved against it; none: the application palette at
-  // the time of drawing.
-  std::optional<QPalette> palette;
-  // The device pixel ratio of the surfaces: each takes a new value at its
-  // next drawing operation, resize or Image().
-  qreal devicePixelRatio = 1;
-  // Counts the palette's changes, so a surface knows when to drop what it
-  // derived.
-  std::uint64_t revision = 0;
-};
+struct QtDriverSettings;  // what a driver shares with its surfaces
 
 // A canvas surface on an owned QImage (Format_RGB32, 96 dpi at ratio 1).
 //
@@ -96,8 +83,6 @@ class VCL50QT_EXPORT QtRasterDevice : public vcl::TCanvasDevice {
 
   QtRasterDevice();
   QtRasterDevice(int width, int height);
-  // A surface that follows the settings of the driver that made it.
-  explicit QtRasterDevice(std::shared_ptr<const QtDriverSettings> settings);
   ~QtRasterDevice() override;
   QtRasterDevice(const QtRasterDevice&) = delete;
   QtRasterDevice& operator=(const QtRasterDevice&) = delete;
@@ -149,6 +134,12 @@ class VCL50QT_EXPORT QtRasterDevice : public vcl::TCanvasDevice {
   void Flush();
 
  private:
+  friend class QtGraphicsDriver;
+  friend class QtPainterDevice;  // copies from raster surfaces
+  // A surface that follows the settings of the driver that made it.
+  explicit QtRasterDevice(std::shared_ptr<const QtDriverSettings> settings);
+  void* KindState(const void* kind) noexcept override;
+
   class Private;
   std::unique_ptr<Private> d;
 };
@@ -182,7 +173,7 @@ class VCL50QT_EXPORT QtGraphicsDriver : public vcl::TGraphicsDriver {
   qreal devicePixelRatio() const noexcept;
 
  private:
-  std::shared_ptr<QtDriverSettings> m_settings;
+  std::shared_ptr<QtDriverSettings> const d;  // shared with its surfaces
 };
 
 }  // namespace vclqt
