@@ -17,6 +17,7 @@
 #include "hebdora/qt/driver/QtImageHost.h"
 #include "hebdora/qt/driver/QtPainterDevice.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
+#include "support/RecordingCanvas.h"
 #include "vcl50/SysUtils.h"
 
 namespace {
@@ -345,6 +346,27 @@ TEST(PictureDevice, CopiesBetweenPicturesKeepTheirClipsAndOffsets) {
   });
   std::string where;
   EXPECT_EQ(Differences(viaPicture, raster->Image(), where), 0) << "first at " << where;
+}
+
+// Only a picture or a raster surface can be copied from: a picture takes
+// nothing from a raster surface, and neither device anything from a surface
+// of another driver.
+TEST(PictureDevice, CopiesNothingFromAnotherKindOfSurface) {
+  hebdora::testing::RecordingDriver recording;
+  const auto foreign = recording.NewDevice();
+  vclqt::QtRasterDevice raster(kWidth, kHeight);
+  raster.Fill(Qt::red);
+
+  vclqt::QtPictureDevice picture;
+  picture.SetSize(kWidth, kHeight);
+  picture.CopyRect(0, 0, kWidth, kHeight, raster, 0, 0);
+  picture.CopyRect(0, 0, kWidth, kHeight, *foreign, 0, 0);
+  EXPECT_EQ(picture.Operations(), 0u);
+
+  const QImage image = OnPainter([&](vcl::TCanvas& screen) {
+    screen.Handle()->CopyRect(0, 0, kWidth, kHeight, *foreign, 0, 0);
+  });
+  EXPECT_EQ(image, OnPainter([](vcl::TCanvas&) {}));
 }
 
 // A control painting again and again into the same recording bitmap: what an
