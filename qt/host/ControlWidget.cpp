@@ -306,6 +306,11 @@ void ControlWidget::repaintControl() {
   update();
 }
 
+void ControlWidget::presentPicture() {
+  if (d->m_pictureCurrent) d->m_presentPending = true;
+  update();
+}
+
 QSize ControlWidget::sizeHint() const {
   if (d->m_control != nullptr && d->m_control->Width() > 0 && d->m_control->Height() > 0) {
     return {d->m_control->Width(), d->m_control->Height()};

@@ -149,7 +149,7 @@ class THebdoraWidget::Private {
     m_day = day;
     m_index = index;
     m_slot = slot;
-    q.update();
+    q.presentPicture();  // only the focus indication moves
     detail::AccessibleCurrentChanged(q);
     emit q.currentChanged(day, index);
   }
@@ -542,6 +542,7 @@ void THebdoraWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void THebdoraWidget::focusInEvent(QFocusEvent* event) {
   ControlWidget::focusInEvent(event);
+  presentPicture();  // the focus indication appears over the same picture
   // Qt reports the widget's own focus after this handler; the current day or
   // appointment inside it is reported after that, once per spell of focus
   // (the window system may send a second focus-in as the window activates).
@@ -558,6 +559,7 @@ void THebdoraWidget::focusInEvent(QFocusEvent* event) {
 void THebdoraWidget::focusOutEvent(QFocusEvent* event) {
   d->m_focusAnnounced = false;
   ControlWidget::focusOutEvent(event);
+  presentPicture();
 }
 
 }  // namespace hebdora

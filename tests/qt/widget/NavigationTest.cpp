@@ -306,6 +306,30 @@ TEST_F(WalkTest, TheFocusIndicationIsDrawnOverTheControlsPictureOnlyWhileFocused
   EXPECT_EQ(widget->grab().toImage().convertToFormat(picture.format()), picture);
 }
 
+// Moving the current day or appointment, and gaining or losing the focus,
+// change only what the widget draws over the picture: the control is not
+// painted again for them, however often the event loop runs.
+TEST_F(WalkTest, MovesAndFocusChangesShowTheLastPictureWithoutPaintingTheControl) {
+  QTest::qWait(30);
+  QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+  const QImage picture = widget->screenImage().copy();
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_End}) {
+    QTest::keyClick(widget.get(), key);
+    QTest::qWait(10);
+  }
+  widget->clearFocus();
+  QTest::qWait(30);
+  widget->setFocus(Qt::OtherFocusReason);
+  QTest::qWait(30);
+  EXPECT_EQ(painted.count(), 0);
+  EXPECT_EQ(widget->screenImage(), picture);
+  // A real repaint request still paints the control.
+  widget->repaintControl();
+  QTest::qWait(30);
+  EXPECT_EQ(painted.count(), 1);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(WalkTest, ClicksGiveTheTimeOnTheGridAndTheBoxClicked) {
   QSignalSpy clicked(widget.get(), &THebdoraWidget::clicked);
   QSignalSpy boxClicked(widget.get(), &THebdoraWidget::appointmentClicked);

@@ -29,8 +29,9 @@ VCL50QT_EXPORT void EnsureGraphicsDriver();
 //   control computes and draws exactly what it does at ratio 1;
 // - painting: a direct paint of the control (a writer that paints at once)
 //   reaches the screen surface at once and is presented by the next paint
-//   event without painting the control again. Every other paint event paints
-//   the control anew and shows it: the first show, a resize, a palette or font
+//   event without painting the control again, and so is the picture of a
+//   presentPicture() (for what a subclass draws over it: a focus frame). Every
+//   other paint event paints the control anew and shows it: the first show, a resize, a palette or font
 //   change, a deferred repaint of the control (Invalidate, CM_COLORCHANGED),
 //   repaintControl(), and Qt's own update() and repaint();
 // - a control whose canvas pen is still the default one (solid black, width 1)
@@ -80,6 +81,11 @@ class VCL50QT_EXPORT ControlWidget : public QWidget, public vcl::TControlHost {
   // which the control paints anew: for a change that the control shows only
   // at its next paint.
   void repaintControl();
+  // Schedules a paint event that shows the control's last picture again
+  // without painting the control, for a change only in what a subclass draws
+  // over that picture. When the picture has gone stale meanwhile (a resize,
+  // repaintControl()), the control paints anew as usual.
+  void presentPicture();
 
   QSize sizeHint() const override;
 
