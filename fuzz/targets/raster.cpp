@@ -19,9 +19,10 @@ namespace {
 
 constexpr int kSide = 24;  // logical pixels
 
-// The device pixel of logical edge e at ratio r.
+// The device pixel of logical edge e at ratio r, round(r x e) in doubles as
+// the device computes it.
 vcl::Int64 Edge(qreal r, vcl::Int64 e) {
-  return static_cast<vcl::Int64>(std::floor(static_cast<long double>(e) * r + 0.5L));
+  return static_cast<vcl::Int64>(std::floor(static_cast<double>(e) * r + 0.5));
 }
 
 // Device pixels from logical edges [x1, x2) x [y1, y2), widened by slack
@@ -47,7 +48,10 @@ void RequireUntouchedOutside(const QImage& before, const QImage& after, const QR
       if (area.contains(x, y)) continue;
       FUZZ_REQUIRE(before.pixel(x, y) == after.pixel(x, y),
                    std::string(what) + " drew outside at " + std::to_string(x) + "," +
-                       std::to_string(y));
+                       std::to_string(y) + " (area " + std::to_string(area.left()) + "," +
+                       std::to_string(area.top()) + " " + std::to_string(area.width()) + " x " +
+                       std::to_string(area.height()) + " of " + std::to_string(after.width()) +
+                       " x " + std::to_string(after.height()) + ")");
     }
   }
 }

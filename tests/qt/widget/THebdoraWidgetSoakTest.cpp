@@ -1,5 +1,6 @@
 // Load on a shown THebdoraWidget: random property writes, appointments,
-// resizes, pointer moves, week changes and handlers that throw, for a few
+// resizes, pointer moves, clicks, keys, tooltips, week changes (properties
+// and slots), questions to its accessible tree and handlers that throw, for a few
 // seconds (HEBDORA_SOAK_SECONDS; `make soak` runs it for minutes). Nothing
 // may escape into Qt's event loop, memory must stay bounded, and the
 // sanitizer build's LeakSanitizer checks that nothing leaks. Also: the
@@ -7,7 +8,9 @@
 // hold is refused with the old picture kept.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QImage>
 #include <QResizeEvent>
 #include <chrono>
@@ -62,6 +65,17 @@ double SoakSeconds() {
   return seconds > 0 ? seconds : 2.0;
 }
 
+// Qt warnings of the run (values the widget refuses): counted, not printed.
+int warnings = 0;
+QtMessageHandler previousMessages = nullptr;
+void CountWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg) {
+    ++warnings;
+    return;
+  }
+  if (previousMessages != nullptr) previousMessages(type, context, message);
+}
+
 class WidgetSoak : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,8 +83,13 @@ class WidgetSoak : public ::testing::Test {
       ++reported;
       last = vclqt::DescribeError(e);
     });
+    warnings = 0;
+    previousMessages = qInstallMessageHandler(CountWarnings);
   }
-  void TearDown() override { vclqt::SetErrorHandler(previous_); }
+  void TearDown() override {
+    qInstallMessageHandler(previousMessages);
+    vclqt::SetErrorHandler(previous_);
+  }
   int reported = 0;
   std::string last;  // the description of the last error reported
 
@@ -84,6 +103,12 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
   const std::vector<QString> times = {"8:00",  "17:00", "0:00", "23:59", "12:00", " 9:00",
                                       "10:30", "24:00", "x",    "",      "9:7x",  "3/1/2000 8:00"};
   const std::vector<QString> users = {"", "ann", "ANN", "bob", "carla"};
+  // Times of the day and of appointments: mostly times, so that most paints
+  // complete, now and then a text that is not one (which fails every paint
+  // until the appointments are cleared).
+  const auto dayTime = [&] {
+    return times[static_cast<std::size_t>(pick(10) == 0 ? pick(12) : pick(7))];
+  };
 
   auto widget = std::make_unique<THebdoraWidget>();
   widget->resize(700, 400);
@@ -103,12 +128,12 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
   control.SetOnOffAppt([&](vcl::TObject*) { maybeThrow(); });
 
   const auto action = [&] {
-    switch (pick(12)) {
+    switch (pick(17)) {
       case 0:
-        widget->setDayStart(times[static_cast<std::size_t>(pick(static_cast<int>(times.size())))]);
+        widget->setDayStart(dayTime());
         break;
       case 1:
-        widget->setDayEnd(times[static_cast<std::size_t>(pick(static_cast<int>(times.size())))]);
+        widget->setDayEnd(dayTime());
         break;
       case 2:
         widget->setShowUser(users[static_cast<std::size_t>(pick(static_cast<int>(users.size())))]);
@@ -129,8 +154,7 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
       case 6:
         // A host's own call: a paint error reaches it, as documented.
         try {
-          control.SetTime(pick(9) - 1, times[static_cast<std::size_t>(pick(12))].toStdString(),
-                          times[static_cast<std::size_t>(pick(12))].toStdString(), "text",
+          control.SetTime(pick(9) - 1, dayTime().toStdString(), dayTime().toStdString(), "text",
                           users[static_cast<std::size_t>(pick(5))].toStdString(), "misc");
         } catch (const std::exception&) {
         }
@@ -150,6 +174,80 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
       case 10:
         hebdora::qt_test::Move(*widget, QPoint(pick(1500) - 50, pick(1000) - 50));
         break;
+      case 11: {
+        // Keyboard navigation and activation.
+        static const int keys[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
+                                   Qt::Key_Home,   Qt::Key_End,      Qt::Key_PageUp,
+                                   Qt::Key_PageDown, Qt::Key_Return, Qt::Key_Space, Qt::Key_A};
+        QKeyEvent press(QEvent::KeyPress, keys[pick(11)], Qt::NoModifier);
+        QApplication::sendEvent(widget.get(), &press);
+        break;
+      }
+      case 12: {
+        // Clicks and double clicks, tooltips at any place.
+        const QPoint at(pick(1500) - 50, pick(1000) - 50);
+        switch (pick(3)) {
+          case 0:
+            hebdora::qt_test::SendMouse(*widget, QEvent::MouseButtonPress, at, Qt::LeftButton,
+                                        Qt::LeftButton);
+            hebdora::qt_test::SendMouse(*widget, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+            break;
+          case 1:
+            hebdora::qt_test::SendMouse(*widget, QEvent::MouseButtonDblClick, at, Qt::LeftButton,
+                                        Qt::LeftButton);
+            break;
+          default: {
+            QHelpEvent tip(QEvent::ToolTip, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget.get(), &tip);
+            break;
+          }
+        }
+        break;
+      }
+      case 13:
+        // The week slots, now and then at the ends of the calendar.
+        switch (pick(5)) {
+          case 0:
+            widget->showNextWeek();
+            break;
+          case 1:
+            widget->showPreviousWeek();
+            break;
+          case 2:
+            widget->showToday();
+            break;
+          default:
+            widget->setWeek(pick(10) == 0 ? QDate(pick(2) == 0 ? 1 : 9999, 1 + pick(12), 1 + pick(28))
+                                          : QDate(2000, 1, 1).addDays(pick(4000)));
+            break;
+        }
+        break;
+      case 14:
+        if (pick(2) == 0) {
+          widget->setCurrent(pick(10) - 2, pick(12) - 2);
+        } else {
+          widget->setAppointmentToolTips(pick(2) == 0);
+        }
+        break;
+      case 15: {
+        // What an assistive technology asks of the shown week.
+        QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(widget.get());
+        if (calendar == nullptr) break;
+        const int children = calendar->childCount();
+        static_cast<void>(calendar->text(QAccessible::Name));
+        if (children > 0) {
+          QAccessibleInterface* child = calendar->child(pick(children));
+          if (child != nullptr) {
+            static_cast<void>(child->text(QAccessible::Name));
+            static_cast<void>(child->rect());
+            if (child->childCount() > 0) {
+              QAccessibleInterface* item = child->child(pick(child->childCount()));
+              if (item != nullptr) static_cast<void>(item->text(QAccessible::Description));
+            }
+          }
+        }
+        break;
+      }
       default:
         widget->update();
         break;
@@ -176,8 +274,8 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
     FAIL() << "an exception escaped after " << actions
            << " actions: " << vclqt::DescribeError(std::current_exception());
   }
-  std::printf("soak: %lld actions in %.1f s, %d errors reported, %d handler calls\n", actions,
-              elapsed(), reported, handlerCalls);
+  std::printf("soak: %lld actions in %.1f s, %d errors reported, %d handler calls, %d warnings\n",
+              actions, elapsed(), reported, handlerCalls, warnings);
   EXPECT_GT(reported, 0) << "the throwing handlers were never reported";
   // The largest widget holds two 1400 x 900 pictures (about 10 MB); after the
   // first quarter of the run memory may grow by little more than that.
