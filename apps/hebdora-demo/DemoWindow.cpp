@@ -37,24 +37,24 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   auto* previous = new QPushButton(QStringLiteral("< Previous week"), central);
   auto* today = new QPushButton(QStringLiteral("Today"), central);
   auto* next = new QPushButton(QStringLiteral("Next week >"), central);
-  FWeek = new QLabel(central);
-  FUsers = new QComboBox(central);
-  FUsers->addItem(QStringLiteral("All users"));
+  m_week = new QLabel(central);
+  m_users = new QComboBox(central);
+  m_users->addItem(QStringLiteral("All users"));
   for (const apps::UserColor& c : apps::SampleUserColors())
-    FUsers->addItem(QString::fromStdString(c.User));
+    m_users->addItem(QString::fromStdString(c.User));
   bar->addWidget(previous);
   bar->addWidget(today);
   bar->addWidget(next);
   bar->addSpacing(12);
-  bar->addWidget(FWeek, 1);
+  bar->addWidget(m_week, 1);
   bar->addWidget(new QLabel(QStringLiteral("Show:"), central));
-  bar->addWidget(FUsers);
+  bar->addWidget(m_users);
   column->addLayout(bar);
 
-  FCalendar = new THebdoraWidget(central);
-  column->addWidget(FCalendar, 1);
+  m_calendar = new THebdoraWidget(central);
+  column->addWidget(m_calendar, 1);
   setCentralWidget(central);
-  FFeed = new CalendarFeed(FCalendar);
+  m_feed = new CalendarFeed(m_calendar);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   QAction* open = file->addAction(QStringLiteral("&Open calendar..."), this, &DemoWindow::chooseCalendars);
@@ -63,39 +63,39 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
 
-  FHover = new QLabel(this);
-  FClick = new QLabel(this);
-  statusBar()->addWidget(FHover, 1);
-  statusBar()->addPermanentWidget(FClick);
-  FHover->setText(QStringLiteral("Point at an appointment; click for the date and time."));
+  m_hover = new QLabel(this);
+  m_click = new QLabel(this);
+  statusBar()->addWidget(m_hover, 1);
+  statusBar()->addPermanentWidget(m_click);
+  m_hover->setText(QStringLiteral("Point at an appointment; click for the date and time."));
 
-  THebdora& week = FCalendar->control();
+  THebdora& week = m_calendar->control();
   // The colour set that keeps box texts readable on the palette in use.
-  apps::LoadSampleWeek(week, apps::IsDarkPalette(FCalendar->palette()));
+  apps::LoadSampleWeek(week, apps::IsDarkPalette(m_calendar->palette()));
   week.SetShowHint(true);
-  FCalendar->setAppointmentToolTips(true);
+  m_calendar->setAppointmentToolTips(true);
 
-  connect(FCalendar, &THebdoraWidget::overAppt, this,
-          [this](int, int, const QString& misc) { FHover->setText(misc); });
-  connect(FCalendar, &THebdoraWidget::offAppt, this, [this] { FHover->clear(); });
-  connect(previous, &QPushButton::clicked, FCalendar, &THebdoraWidget::showPreviousWeek);
-  connect(next, &QPushButton::clicked, FCalendar, &THebdoraWidget::showNextWeek);
-  connect(today, &QPushButton::clicked, FCalendar, &THebdoraWidget::showToday);
-  connect(FCalendar, &THebdoraWidget::weekChanged, this, &DemoWindow::showWeekTitle);
-  connect(FCalendar, &THebdoraWidget::clicked, this, &DemoWindow::showClickedTime);
-  connect(FCalendar, &THebdoraWidget::appointmentActivated, this, &DemoWindow::showActivated);
-  connect(FCalendar, &THebdoraWidget::timeActivated, this, &DemoWindow::showClickedTime);
-  connect(FUsers, &QComboBox::currentIndexChanged, this, [this](int index) { filterUsers(index); });
+  connect(m_calendar, &THebdoraWidget::overAppt, this,
+          [this](int, int, const QString& misc) { m_hover->setText(misc); });
+  connect(m_calendar, &THebdoraWidget::offAppt, this, [this] { m_hover->clear(); });
+  connect(previous, &QPushButton::clicked, m_calendar, &THebdoraWidget::showPreviousWeek);
+  connect(next, &QPushButton::clicked, m_calendar, &THebdoraWidget::showNextWeek);
+  connect(today, &QPushButton::clicked, m_calendar, &THebdoraWidget::showToday);
+  connect(m_calendar, &THebdoraWidget::weekChanged, this, &DemoWindow::showWeekTitle);
+  connect(m_calendar, &THebdoraWidget::clicked, this, &DemoWindow::showClickedTime);
+  connect(m_calendar, &THebdoraWidget::appointmentActivated, this, &DemoWindow::showActivated);
+  connect(m_calendar, &THebdoraWidget::timeActivated, this, &DemoWindow::showClickedTime);
+  connect(m_users, &QComboBox::currentIndexChanged, this, [this](int index) { filterUsers(index); });
 
-  FCalendar->showToday();
-  showWeekTitle(FCalendar->week());
+  m_calendar->showToday();
+  showWeekTitle(m_calendar->week());
 }
 
 QStringList DemoWindow::openCalendars(const QStringList& files) {
-  const std::size_t before = FFeed->calendars().Problems().size();
-  for (const QString& path : files) FFeed->addFile(path);
+  const std::size_t before = m_feed->calendars().Problems().size();
+  for (const QString& path : files) m_feed->addFile(path);
   listSources();
-  return FFeed->problemsSince(before);
+  return m_feed->problemsSince(before);
 }
 
 void DemoWindow::chooseCalendars() {
@@ -115,46 +115,46 @@ void DemoWindow::chooseCalendars() {
 // The filter lists each source, with a swatch of its colour, once calendars
 // are open; the sample users go with the sample week.
 void DemoWindow::listSources() {
-  const auto& sources = FFeed->calendars().Sources();
+  const auto& sources = m_feed->calendars().Sources();
   if (sources.empty()) return;
-  const QSignalBlocker quiet(FUsers);
-  FUsers->clear();
-  FUsers->addItem(QStringLiteral("All calendars"));
+  const QSignalBlocker quiet(m_users);
+  m_users->clear();
+  m_users->addItem(QStringLiteral("All calendars"));
   for (const auto& source : sources) {
     QPixmap swatch(14, 14);
     swatch.fill(vclqt::ResolveColor(source.Color));
-    FUsers->addItem(QIcon(swatch), QString::fromStdString(source.Name));
+    m_users->addItem(QIcon(swatch), QString::fromStdString(source.Name));
   }
-  FCalendar->setShowAllUsers(true);
+  m_calendar->setShowAllUsers(true);
 }
 
 void DemoWindow::showWeekTitle(const QDate& first) {
-  FWeek->setText(QStringLiteral("Week of %1 to %2").arg(DayText(first), DayText(first.addDays(6))));
+  m_week->setText(QStringLiteral("Week of %1 to %2").arg(DayText(first), DayText(first.addDays(6))));
 }
 
 void DemoWindow::filterUsers(int index) {
   // Both writers paint at once.
   if (index <= 0) {
-    FCalendar->setShowAllUsers(true);
+    m_calendar->setShowAllUsers(true);
   } else {
-    FCalendar->setShowUser(FUsers->itemText(index));
-    FCalendar->setShowAllUsers(false);
+    m_calendar->setShowUser(m_users->itemText(index));
+    m_calendar->setShowAllUsers(false);
   }
 }
 
 void DemoWindow::showClickedTime(const QDateTime& when) {
   // Positions far outside the day's hours have no time on the grid.
-  FClick->setText(when.isValid() ? when.toString(QStringLiteral("dddd d MMMM yyyy, H:mm"))
+  m_click->setText(when.isValid() ? when.toString(QStringLiteral("dddd d MMMM yyyy, H:mm"))
                                  : QStringLiteral("No time at this position"));
 }
 
 void DemoWindow::showActivated(int index) {
-  const auto& entries = FCalendar->control().Times()->Entries();
+  const auto& entries = m_calendar->control().Times()->Entries();
   if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
   const auto* record =
       dynamic_cast<const TApptTimes*>(entries[static_cast<std::size_t>(index)].Object.get());
   if (record == nullptr) return;
-  FHover->setText(QStringLiteral("Opened %1, %2 to %3")
+  m_hover->setText(QStringLiteral("Opened %1, %2 to %3")
                       .arg(QString::fromStdString(record->sText),
                            QString::fromStdString(record->sStart),
                            QString::fromStdString(record->sEnd)));

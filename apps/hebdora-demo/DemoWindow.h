@@ -24,10 +24,10 @@ class DemoWindow : public QMainWindow {
  public:
   explicit DemoWindow(QWidget* parent = nullptr);
 
-  THebdoraWidget& calendar() noexcept { return *FCalendar; }
-  QLabel& hoverLabel() noexcept { return *FHover; }
-  QLabel& clickLabel() noexcept { return *FClick; }
-  QComboBox& userFilter() noexcept { return *FUsers; }
+  THebdoraWidget& calendar() noexcept { return *m_calendar; }
+  QLabel& hoverLabel() noexcept { return *m_hover; }
+  QLabel& clickLabel() noexcept { return *m_click; }
+  QComboBox& userFilter() noexcept { return *m_users; }
 
   // Opens iCalendar files as sources of the calendar: from then on each week
   // shows its own occurrences, and the user filter lists the sources in their
@@ -42,12 +42,12 @@ class DemoWindow : public QMainWindow {
   void chooseCalendars();
   void listSources();
 
-  THebdoraWidget* FCalendar = nullptr;
-  CalendarFeed* FFeed = nullptr;
-  QLabel* FWeek = nullptr;
-  QComboBox* FUsers = nullptr;
-  QLabel* FHover = nullptr;
-  QLabel* FClick = nullptr;
+  THebdoraWidget* m_calendar = nullptr;
+  CalendarFeed* m_feed = nullptr;
+  QLabel* m_week = nullptr;
+  QComboBox* m_users = nullptr;
+  QLabel* m_hover = nullptr;
+  QLabel* m_click = nullptr;
 };
 
 }  // namespace hebdora::demo

@@ -9,57 +9,57 @@ namespace hebdora {
 
 class CalendarFeed::Private {
  public:
-  THebdoraWidget* Widget = nullptr;
-  ical::CalendarSet Calendars;
-  ical::FillOptions Options;
-  ical::FillResult Last;
-  bool Active = false;  // a calendar was given: from now on the feed owns the appointments
+  THebdoraWidget* m_widget = nullptr;
+  ical::CalendarSet m_calendars;
+  ical::FillOptions m_options;
+  ical::FillResult m_last;
+  bool m_active = false;  // a calendar was given: from now on the feed owns the appointments
 };
 
 CalendarFeed::CalendarFeed(THebdoraWidget* widget) : QObject(widget), d(std::make_unique<Private>()) {
-  d->Widget = widget;
+  d->m_widget = widget;
   connect(widget, &THebdoraWidget::weekChanged, this, [this](const QDate&) { refill(); });
 }
 
 CalendarFeed::~CalendarFeed() = default;
 
-THebdoraWidget* CalendarFeed::widget() const noexcept { return d->Widget; }
-const ical::CalendarSet& CalendarFeed::calendars() const noexcept { return d->Calendars; }
-const ical::FillOptions& CalendarFeed::options() const noexcept { return d->Options; }
-const ical::FillResult& CalendarFeed::lastFill() const noexcept { return d->Last; }
+THebdoraWidget* CalendarFeed::widget() const noexcept { return d->m_widget; }
+const ical::CalendarSet& CalendarFeed::calendars() const noexcept { return d->m_calendars; }
+const ical::FillOptions& CalendarFeed::options() const noexcept { return d->m_options; }
+const ical::FillResult& CalendarFeed::lastFill() const noexcept { return d->m_last; }
 
 bool CalendarFeed::addFile(const QString& path) {
-  const bool loaded = d->Calendars.AddFile(path.toStdString());
-  d->Active = d->Active || loaded;
+  const bool loaded = d->m_calendars.AddFile(path.toStdString());
+  d->m_active = d->m_active || loaded;
   refill();
   return loaded;
 }
 
 void CalendarFeed::setCalendars(ical::CalendarSet set) {
-  d->Calendars = std::move(set);
-  d->Active = true;
+  d->m_calendars = std::move(set);
+  d->m_active = true;
   refill();
 }
 
 QStringList CalendarFeed::problemsSince(std::size_t count) const {
   QStringList lines;
-  const auto& problems = d->Calendars.Problems();
+  const auto& problems = d->m_calendars.Problems();
   for (std::size_t i = count; i < problems.size(); ++i)
     lines << QString::fromStdString(problems[i].Text());
   return lines;
 }
 
 void CalendarFeed::setOptions(const ical::FillOptions& options) {
-  const ical::FillOptions old = d->Options;
-  d->Options = options;
-  if (!d->Active) {
+  const ical::FillOptions old = d->m_options;
+  d->m_options = options;
+  if (!d->m_active) {
     // Nothing shown yet: the zone is checked on an empty set, which touches
     // nothing but a control of its own.
     THebdora probe(nullptr);
     try {
       ical::CalendarSet().FillWeek(probe, 0, options);
     } catch (const ical::Error&) {
-      d->Options = old;
+      d->m_options = old;
       throw;
     } catch (const std::exception&) {
       // Painting a control without a host may fail; the zone was accepted by then.
@@ -69,20 +69,20 @@ void CalendarFeed::setOptions(const ical::FillOptions& options) {
   try {
     fill();
   } catch (const ical::Error&) {
-    d->Options = old;
+    d->m_options = old;
     throw;
   }
 }
 
 void CalendarFeed::fill() {
-  THebdora& control = d->Widget->control();
+  THebdora& control = d->m_widget->control();
   // FillWeek keeps WeekDate as given, so the fill itself moves no week.
-  d->Last = d->Calendars.FillWeek(control, control.WeekDate(), d->Options);
-  emit refilled(static_cast<int>(d->Last.Appointments));
+  d->m_last = d->m_calendars.FillWeek(control, control.WeekDate(), d->m_options);
+  emit refilled(static_cast<int>(d->m_last.Appointments));
 }
 
 void CalendarFeed::refill() {
-  if (!d->Active) return;
+  if (!d->m_active) return;
   vclqt::ReportErrors([this] { fill(); });
 }
 

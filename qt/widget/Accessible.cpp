@@ -167,7 +167,7 @@ class CalendarAccessible final : public QAccessibleWidget {
       }
       case QAccessible::Value: {
         const WeekModel& w = week();
-        return w.DayName(0) + QStringLiteral(" to ") + w.DayName(6);
+        return w.dayName(0) + QStringLiteral(" to ") + w.dayName(6);
       }
       default:
         return QAccessibleWidget::text(t);
@@ -182,7 +182,7 @@ class CalendarAccessible final : public QAccessibleWidget {
     if (index >= 0) {
       int shownDay = 0;
       int position = 0;
-      if (week().Find(index, shownDay, position) && shownDay == d) return appointment(d, position);
+      if (week().find(index, shownDay, position) && shownDay == d) return appointment(d, position);
     }
     return day(d);
   }
@@ -241,15 +241,15 @@ QAccessibleInterface* DayAccessible::childAt(int x, int y) const {
   const WeekModel& week = m_calendar.week();
   int d = 0;
   int p = 0;
-  const int index = week.BoxAt(m_day, local);
-  return index >= 0 && week.Find(index, d, p) ? m_calendar.appointment(m_day, p) : nullptr;
+  const int index = week.boxAt(m_day, local);
+  return index >= 0 && week.find(index, d, p) ? m_calendar.appointment(m_day, p) : nullptr;
 }
 
 QString DayAccessible::text(QAccessible::Text t) const {
   const THebdoraWidget& calendar = m_calendar.calendar();
   switch (t) {
     case QAccessible::Name:
-      return m_calendar.week().DayName(m_day);
+      return m_calendar.week().dayName(m_day);
     case QAccessible::Value:
       // The quarter-hour slot of keyboard navigation on this day.
       if (calendar.currentDay() == m_day && calendar.currentSlot().isValid())

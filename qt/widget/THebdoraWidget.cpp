@@ -217,10 +217,10 @@ class THebdoraWidget::Private {
   bool showAppointmentTip(const QPoint& pos, const QPoint& globalPos) {
     const detail::WeekModel week = model();
     const int day = detail::DayAt(pos.x(), q.width());
-    const int index = week.BoxAt(day, pos);
+    const int index = week.boxAt(day, pos);
     int d = 0;
     int p = 0;
-    if (index < 0 || !week.Find(index, d, p)) return false;
+    if (index < 0 || !week.find(index, d, p)) return false;
     const detail::ShownAppointment& a =
         week.days[static_cast<std::size_t>(d)][static_cast<std::size_t>(p)];
     QStringList lines{a.range};
@@ -426,7 +426,7 @@ void THebdoraWidget::setCurrent(int day, int index) {
   if (index != -1) {
     int shownDay = -1;
     int position = -1;
-    if (!d->model().Find(index, shownDay, position) || shownDay != day) {
+    if (!d->model().find(index, shownDay, position) || shownDay != day) {
       qWarning("THebdoraWidget: setCurrent: appointment %d is not shown on day %d", index, day);
       return;
     }
@@ -507,7 +507,7 @@ void THebdoraWidget::mousePressEvent(QMouseEvent* event) {
   d->m_clickPending = rect().contains(pos);
   const detail::WeekModel week = d->model();
   const int day = std::clamp(detail::DayAt(pos.x(), width()), 0, 6);
-  const int index = week.BoxAt(day, pos);
+  const int index = week.boxAt(day, pos);
   const bool empty = week.days[static_cast<std::size_t>(day)].empty();
   d->moveTo(day, index, empty ? d->slotAt(pos.y()) : -1);
 }
@@ -525,7 +525,7 @@ void THebdoraWidget::mouseReleaseEvent(QMouseEvent* event) {
   } catch (const std::exception&) {
     // A position beyond the hours of the scale has no time: invalid.
   }
-  const int index = d->model().BoxAt(detail::DayAt(pos.x(), width()), pos);
+  const int index = d->model().boxAt(detail::DayAt(pos.x(), width()), pos);
   QPointer<THebdoraWidget> alive(this);
   emit clicked(when);
   if (alive && index >= 0) emit appointmentClicked(index);
@@ -536,7 +536,7 @@ void THebdoraWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   d->m_clickPending = false;
   const QPoint pos = event->position().toPoint();
-  const int index = d->model().BoxAt(detail::DayAt(pos.x(), width()), pos);
+  const int index = d->model().boxAt(detail::DayAt(pos.x(), width()), pos);
   if (index >= 0) emit appointmentActivated(index);
 }
 

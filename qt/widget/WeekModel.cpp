@@ -55,7 +55,7 @@ QString TimeText(const String& time) {
 
 }  // namespace
 
-QString WeekModel::DayName(int day) const {
+QString WeekModel::dayName(int day) const {
   if (day < 0 || day > 6) return {};
   QString date;
   try {
@@ -67,7 +67,7 @@ QString WeekModel::DayName(int day) const {
   return date.isEmpty() ? name : name + QLatin1Char(' ') + date;
 }
 
-bool WeekModel::Find(int index, int& day, int& position) const {
+bool WeekModel::find(int index, int& day, int& position) const {
   if (index < 0) return false;
   for (int d = 0; d < 7; ++d) {
     const auto& list = days[static_cast<std::size_t>(d)];
@@ -82,7 +82,7 @@ bool WeekModel::Find(int index, int& day, int& position) const {
   return false;
 }
 
-int WeekModel::BoxAt(int day, const QPoint& point) const {
+int WeekModel::boxAt(int day, const QPoint& point) const {
   if (day < 0 || day > 6) return -1;
   int found = -1;
   // The paint draws in list order, so the highest index is on top.

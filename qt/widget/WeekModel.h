@@ -29,13 +29,13 @@ struct WeekModel {
   std::array<std::vector<ShownAppointment>, 7> days;
 
   // "Tue 12/23/2026": the day name and the date as the heading writes it.
-  QString DayName(int day) const;
+  QString dayName(int day) const;
   // The day and the position in days[day] of appointment `index`; false when
   // it is not shown.
-  bool Find(int index, int& day, int& position) const;
+  bool find(int index, int& day, int& position) const;
   // The appointment whose box lies under point on day, the one drawn last
   // where boxes overlap; -1 for none.
-  int BoxAt(int day, const QPoint& point) const;
+  int boxAt(int day, const QPoint& point) const;
 };
 
 // Reads the control; never throws. An appointment is shown when the control's
