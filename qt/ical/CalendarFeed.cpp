@@ -14,6 +14,14 @@ class CalendarFeed::Private {
   ical::FillOptions m_options;
   ical::FillResult m_last;
   bool m_active = false;  // a calendar was given: from now on the feed owns the appointments
+
+  // Fills the shown week and tells feed's listeners; raises what FillWeek raises.
+  void fill(CalendarFeed& feed) {
+    THebdora& control = m_widget->control();
+    // FillWeek keeps WeekDate as given, so the fill itself moves no week.
+    m_last = m_calendars.FillWeek(control, control.WeekDate(), m_options);
+    emit feed.refilled(static_cast<int>(m_last.Appointments));
+  }
 };
 
 CalendarFeed::CalendarFeed(THebdoraWidget* widget) : QObject(widget), d(std::make_unique<Private>()) {
@@ -67,23 +75,16 @@ void CalendarFeed::setOptions(const ical::FillOptions& options) {
     return;
   }
   try {
-    fill();
+    d->fill(*this);
   } catch (const ical::Error&) {
     d->m_options = old;
     throw;
   }
 }
 
-void CalendarFeed::fill() {
-  THebdora& control = d->m_widget->control();
-  // FillWeek keeps WeekDate as given, so the fill itself moves no week.
-  d->m_last = d->m_calendars.FillWeek(control, control.WeekDate(), d->m_options);
-  emit refilled(static_cast<int>(d->m_last.Appointments));
-}
-
 void CalendarFeed::refill() {
   if (!d->m_active) return;
-  vclqt::ReportErrors([this] { fill(); });
+  vclqt::ReportErrors([this] { d->fill(*this); });
 }
 
 }  // namespace hebdora

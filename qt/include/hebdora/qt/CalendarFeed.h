@@ -62,7 +62,6 @@ class HEBDORAQTICAL_EXPORT CalendarFeed : public QObject {
   void refilled(int appointments);
 
  private:
-  void fill();  // raises what FillWeek raises
   class Private;
   std::unique_ptr<Private> const d;
 };
