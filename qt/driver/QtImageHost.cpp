@@ -5,7 +5,7 @@
 
 namespace vclqt {
 
-class QtImageHost::Private {
+class VCL50QT_NO_EXPORT QtImageHost::Private {
  public:
   QtRasterDevice m_screen;
   std::vector<vcl::TControl*> m_controls;  // bound here, in binding order

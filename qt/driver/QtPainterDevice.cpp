@@ -171,7 +171,7 @@ void WalkLine(vcl::TPoint from, vcl::TPoint to, Int64 width, vcl::TPenStyle styl
 
 // ---- QtPictureDevice ----------------------------------------------------------
 
-class QtPictureDevice::Private {
+class VCL50QT_NO_EXPORT QtPictureDevice::Private {
  public:
   // The key a picture device answers KindState with this state for.
   static const char kKind;
@@ -345,7 +345,7 @@ void QtPictureDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
 
 // ---- QtPainterDevice ----------------------------------------------------------
 
-class QtPainterDevice::Private {
+class VCL50QT_NO_EXPORT QtPainterDevice::Private {
  public:
   Private(QPainter& painter, int width, int height)
       : m_painter(painter), m_area{0, 0, std::max(width, 0), std::max(height, 0)}, m_clip(m_area) {
@@ -640,7 +640,7 @@ void QtPainterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
 
 // ---- QtPainterDriver ----------------------------------------------------------
 
-class QtPainterDriver::Private {
+class VCL50QT_NO_EXPORT QtPainterDriver::Private {
  public:
   std::optional<QPalette> m_palette;
 };

@@ -18,7 +18,7 @@
 
 namespace vclqt {
 
-class QtRasterDevice::Private {
+class VCL50QT_NO_EXPORT QtRasterDevice::Private {
  public:
   // The key a raster device answers KindState with this state for.
   static const char kKind;

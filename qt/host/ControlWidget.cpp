@@ -87,7 +87,7 @@ int WidgetExtent(vcl::Integer v) { return v > 0 ? std::min(v, QWIDGETSIZE_MAX) :
 
 // ---- ControlWidget::Private ------------------------------------------------
 
-class ControlWidget::Private {
+class VCL50QT_NO_EXPORT ControlWidget::Private {
  public:
   explicit Private(ControlWidget& owner);
 

@@ -156,6 +156,10 @@ std::string Fault(const Symbol& symbol, const Expected& expected, const std::str
   std::string entity = symbol.name;
   for (const auto& decoration : kDecorations)
     if (entity.rfind(decoration, 0) == 0) entity = entity.substr(decoration.size());
+  // A class's private implementation is declared, but only by name, in its
+  // public header; nothing of it is API.
+  static const std::regex privateClass("::Private(::|\\b)");
+  if (std::regex_search(entity, privateClass)) return "part of a private implementation class";
   for (const auto& ns : expected.namespaces) {
     const std::string prefix = ns + "::";
     if (entity.rfind(prefix, 0) != 0) continue;
