@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vcl::Integer h = input.ConsumeIntegralInRange(-5, 40);
   device.SetSize(w, h);
   // An image without pixels reads as 0 x 0.
-  const bool pixels = w > 0 && h > 0;
+  const bool pixels = Edge(r, w) > 0 && Edge(r, h) > 0;
   FUZZ_REQUIRE(device.Width() == (pixels ? w : 0) && device.Height() == (pixels ? h : 0),
                "SetSize " + std::to_string(w) + " x " + std::to_string(h));
   return 0;

@@ -104,7 +104,8 @@ class VCL50QT_EXPORT QtRasterDevice : public vcl::TCanvasDevice {
   // times the device pixel ratio (rounded), with that ratio set on it
   // (QImage::devicePixelRatio) and its resolution 96 dpi times the ratio.
   const QImage& Image();
-  // The logical size, as set by SetSize.
+  // The logical size, as set by SetSize; 0 x 0 while the image has no pixels
+  // (a side of 0, or below a ratio of 1 one that rounds to no device pixel).
   int Width() const noexcept;
   int Height() const noexcept;
 
