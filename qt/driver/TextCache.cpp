@@ -35,6 +35,7 @@ FontEntry::FontEntry(TextCache& cache, const vcl::TFont& font, qreal ratio, std:
 FontEntry::~FontEntry() {
   for (const auto& [key, entry] : FTexts) {
     for (const TextBlock& b : entry.blocks) FCache.FBlockBytes -= b.pixels.size() * 4;
+    FCache.FTextBytes -= entry.bytes;
   }
 }
 
@@ -51,6 +52,7 @@ bool FontEntry::Sweep() {
       continue;
     }
     for (const TextBlock& b : it->second.blocks) FCache.FBlockBytes -= b.pixels.size() * 4;
+    FCache.FTextBytes -= it->second.bytes;
     it = FTexts.erase(it);
   }
   return true;
@@ -59,16 +61,23 @@ bool FontEntry::Sweep() {
 TextEntry* FontEntry::Text(const vcl::String& text, bool measured) {
   auto it = FTexts.find(text);
   if (it == FTexts.end()) {
-    // A full font makes room at most once a picture, dropping the texts not
-    // drawn in this picture or the one before. When every text it keeps was
+    // A full font (or cache, by bytes) makes room at most once a picture,
+    // dropping the texts not drawn in this picture or the one before. When every text it keeps was
     // (a picture of more texts than a font keeps), the new one is drawn
     // without being kept: the kept ones stay, so each repaint finds them
     // again, where replacing them would make every text of such a picture
     // miss in turn.
-    if (FTexts.size() >= TextCache::kTextsPerFont) {
-      if (FSweptPicture == FCache.FPicture || !Sweep()) return nullptr;
-    }
+    if (text.size() > TextCache::kMaxKeptText) return nullptr;
+    const std::size_t bytes =
+        TextCache::kEntryBytes + TextCache::kBytesPerTextByte * text.size();
+    const auto full = [&] {
+      return FTexts.size() >= TextCache::kTextsPerFont ||
+             FCache.FTextBytes + bytes > TextCache::kTextBytes;
+    };
+    if (full() && (FSweptPicture == FCache.FPicture || !Sweep() || full())) return nullptr;
     TextEntry entry;
+    entry.bytes = bytes;
+    FCache.FTextBytes += bytes;
     entry.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     entry.canKeepLayout = CanKeepLayout(text);
     it = FTexts.emplace(text, std::move(entry)).first;

@@ -44,6 +44,7 @@ struct TextEntry {
   std::optional<QStaticText> layout;
   std::vector<TextBlock> blocks;  // by (ink, background), a few at most
   std::uint64_t lastPicture = 0;  // the picture it was last drawn in
+  std::size_t bytes = 0;          // its text and layout, as counted against kTextBytes
 };
 
 class TextCache;
@@ -116,10 +117,17 @@ class FontEntry {
 // their text blocks.
 class TextCache {
  public:
-  // Bounds of what one device keeps: fonts, texts per font, and the bytes of
-  // ready text pixels over all fonts.
+  // Bounds of what one device keeps: fonts, texts per font, the bytes of the
+  // kept texts with their layouts over all fonts (counted as kEntryBytes plus
+  // kBytesPerTextByte for each byte of UTF-8: the text twice and about 48
+  // bytes of layout a glyph), texts of at most kMaxKeptText bytes, and the
+  // bytes of ready text pixels over all fonts.
   static constexpr std::size_t kFonts = 4;
   static constexpr std::size_t kTextsPerFont = 4096;
+  static constexpr std::size_t kTextBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kEntryBytes = 256;
+  static constexpr std::size_t kBytesPerTextByte = 51;
+  static constexpr std::size_t kMaxKeptText = 1024;
   // 8 MiB at ratio 1, growing with the area of a device pixel up to 32 MiB.
   static std::size_t BlockBudget(qreal ratio) noexcept {
     const double scaled = 8.0 * (1 << 20) * std::max<qreal>(1, ratio * ratio);
@@ -137,6 +145,7 @@ class TextCache {
   FontEntry& Select(const vcl::TFont& font, qreal ratio);
 
   std::size_t BlockBytes() const noexcept { return FBlockBytes; }
+  std::size_t TextBytes() const noexcept { return FTextBytes; }
 
   // Called before a font or any of its texts is dropped, while they are
   // still there (a device draws what it has put off in them).
@@ -156,6 +165,7 @@ class TextCache {
   std::uint64_t FPicture = 0;
   std::function<void()> FBeforeDrop;
   std::size_t FBlockBytes = 0;
+  std::size_t FTextBytes = 0;
   QImage FScratch;
 };
 

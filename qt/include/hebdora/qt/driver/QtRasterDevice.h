@@ -70,12 +70,19 @@ struct QtDriverSettings;  // what a driver shares with its surfaces
 //
 // Text needs a QGuiApplication; without one, TextOut and TextRect raise
 // vcl::Exception. The device remembers the fonts it has drawn in (four, at
-// their ratio), the texts of each (up to 4096, with their layout, so repaints
-// do not lay out the same text again; texts not drawn since the font was last
-// full make room first) and, within 8 MiB at ratio 1 (times the ratio squared
-// at higher ratios, at most 32 MiB), the ready pixels of opaque texts
+// their ratio), the texts of each with their layout, so repaints do not lay
+// out the same text again (up to 4096 texts a font of at most 1 KiB each,
+// about 8 MiB for all; a full font makes room once a picture, for texts not
+// drawn in that picture or the one before, and otherwise draws new texts
+// without keeping them), and, within 8 MiB at ratio 1 (times the ratio
+// squared at higher ratios, at most 32 MiB), the ready pixels of opaque texts
 // (a TextOut with a solid brush, a TextRect's text over its fill), which a
-// repaint copies in.
+// repaint copies in. A picture ends when the image is read (Image(), or a
+// copy from this device).
+//
+// A TextRect's text over its fill that has no ready pixels is drawn only
+// when its pixels are needed (they are read, or blended with), and not at all
+// when later drawing has covered it; the pixels are the same either way.
 class VCL50QT_EXPORT QtRasterDevice : public vcl::TCanvasDevice {
  public:
   // Called with the area that changed after each drawing operation.
