@@ -11,7 +11,8 @@
 // every text again on each call, and QPainter::drawImage for the copy.
 // BM_PaintNoSurface: the control's own work (no surface, drawing goes nowhere).
 // BM_AddOne: SetTime on a week of N appointments, which appends and paints;
-// BM_RepaintAdded: a repaint of the week it leaves.
+// BM_RepaintAdded: a repaint of the week it leaves; BM_AddOneThenRepaint:
+// both in turn in each iteration, with their ratio.
 // The summary at the end gives Paint / Baseline per case, the cost per box and
 // the growth exponent of the paint over N.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QStaticText>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +127,36 @@ void BM_AddOne(benchmark::State& state) {
     w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
     benchmark::DoNotOptimize(w.host.image().constBits());
   }
+}
+
+// SetTime on a week of N appointments and a repaint of the week it leaves,
+// one after the other in every iteration, so that both see the same load of
+// the machine; the time is that of SetTime, the counters give both and the
+// ratio.
+void BM_AddOneThenRepaint(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  PaintedWeek w(state);
+  vcl::TStringList original;
+  original.Assign(*w.week->Times());
+  double added = 0, repainted = 0;
+  for (auto _ : state) {
+    w.week->SetTimes(&original);
+    const auto t0 = Clock::now();
+    w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
+    benchmark::DoNotOptimize(w.host.Image().constBits());
+    const auto t1 = Clock::now();
+    w.week->PaintControl();
+    benchmark::DoNotOptimize(w.host.Image().constBits());
+    const auto t2 = Clock::now();
+    const double add = std::chrono::duration<double>(t1 - t0).count();
+    added += add;
+    repainted += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(add);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["add_us"] = added / n * 1e6;
+  state.counters["repaint_us"] = repainted / n * 1e6;
+  state.counters["add/repaint"] = repainted > 0 ? added / repainted : 0;
 }
 
 // A repaint of the week BM_AddOne leaves: its 1,000 and the one added.
@@ -385,6 +417,11 @@ void RegisterCases() {
   }
   Register("BM_AddOne", &BM_AddOne, 700, 400, 1000, 100);
   Register("BM_RepaintAdded", &BM_RepaintAdded, 700, 400, 1000, 100);
+  benchmark::RegisterBenchmark("BM_AddOneThenRepaint", &BM_AddOneThenRepaint)
+      ->Args({700, 400, 1000, 100})
+      ->ArgNames({"w", "h", "appts", "dpr%"})
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
 }
 
 // Console output plus closing tables: Paint / Baseline per case, the growth
