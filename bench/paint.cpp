@@ -485,13 +485,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Growth() const {
     const double empty = Find("BM_Paint", 0);
     std::vector<std::pair<double, double>> points;  // log N, log time
-    std::printf("\n%-8s %11s %13s %9s\n", "N", "paint", "per box", "exponent");
+    // The 1,001 case runs right before 10,000 and 100,000, so its cost per
+    // box is the one they are held to.
+    const double t1001 = Find("BM_Paint", 1001);
+    const double reference = t1001 > 0 ? (t1001 - empty) / 1001 : 0;
+    std::printf("\n%-8s %11s %13s %9s %14s\n", "N", "paint", "per box", "exponent",
+                "box / box@1001");
     double lastN = 0, lastT = 0;
     for (int n : {10, 100, 1000, 10000, 100000}) {
       const double t = Find("BM_Paint", n);
       if (t <= 0) continue;
-      std::printf("%-8d %9.1fus %11.3fus", n, t, (t - empty) / n);
-      if (lastN > 0) std::printf(" %9.3f", std::log(t / lastT) / std::log(n / lastN));
+      const double perBox = (t - empty) / n;
+      std::printf("%-8d %9.1fus %11.3fus", n, t, perBox);
+      if (lastN > 0) {
+        std::printf(" %9.3f", std::log(t / lastT) / std::log(n / lastN));
+      } else {
+        std::printf(" %9s", "");
+      }
+      if (reference > 0) std::printf(" %14.3f", perBox / reference);
       std::printf("\n");
       points.emplace_back(std::log(n), std::log(t));
       lastN = n;

@@ -17,6 +17,7 @@ void PendingTexts::Reset(QSize size) {
   m_free.clear();
   m_live = 0;
   m_tileEntries = 0;
+  m_clear = QRect();
 }
 
 void PendingTexts::Add(PendingText text, const QRect& part) {
@@ -24,6 +25,7 @@ void PendingTexts::Add(PendingText text, const QRect& part) {
   if (inside.isEmpty()) return;
   text.parts[0] = inside;
   text.partCount = 1;
+  if (m_clear.intersects(inside)) m_clear = QRect();
   std::uint32_t index;
   if (!m_free.empty()) {
     index = m_free.back();

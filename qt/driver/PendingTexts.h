@@ -102,6 +102,7 @@ class PendingTexts {
   std::size_t m_live = 0;
   std::size_t m_tileEntries = 0;
   std::uint32_t m_visit = 0;
+  QRect m_clear;  // no pending text has a part in it
 };
 
 template <class F>
@@ -150,6 +151,8 @@ void PendingTexts::ForEachMeeting(const QRect& area, F&& f) {
 
 template <class Draw>
 void PendingTexts::Overwrite(const QRect& area, Draw&& draw) {
+  // A fill inside the last one, with no text put off since, meets none.
+  if (m_live == 0 || m_clear.contains(area)) return;
   ForEachMeeting(area, [&](std::uint32_t index) {
     PendingText& text = m_texts[index];
     std::array<QRect, PendingText::kMaxParts> parts;
@@ -173,6 +176,7 @@ void PendingTexts::Overwrite(const QRect& area, Draw&& draw) {
     for (int i = 0; i < count; ++i) bounds |= parts[static_cast<std::size_t>(i)];
     m_heads[index].bounds = bounds;
   });
+  m_clear = area;
 }
 
 template <class Draw>
