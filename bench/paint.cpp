@@ -143,10 +143,10 @@ void BM_AddOneThenRepaint(benchmark::State& state) {
     w.week->SetTimes(&original);
     const auto t0 = Clock::now();
     w.week->SetTime(3, "10:00", "11:30", "One more", "ann", "");
-    benchmark::DoNotOptimize(w.host.Image().constBits());
+    benchmark::DoNotOptimize(w.host.image().constBits());
     const auto t1 = Clock::now();
     w.week->PaintControl();
-    benchmark::DoNotOptimize(w.host.Image().constBits());
+    benchmark::DoNotOptimize(w.host.image().constBits());
     const auto t2 = Clock::now();
     const double add = std::chrono::duration<double>(t1 - t0).count();
     added += add;
