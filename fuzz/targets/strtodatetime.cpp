@@ -1,6 +1,6 @@
 // StrToDateTime of any text under any short date format: a finite value or
 // EConvertError with the documented message; a plain time text agrees with a
-// small independent reader of H:M[:S[.ZZZ]].
+// small independent reader of H:M[:S[.ZZZ]], alone and behind a date.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -70,6 +70,7 @@ Reference ReadPlainTime(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   ChooseShortDateFormat(input);
+  const long long day = input.ConsumeIntegralInRange(kFirstSerial, kLastSerial);
   const std::string text = input.ConsumeRemainingBytesAsString();
   double value = 0;
   std::string message;
@@ -95,6 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_REQUIRE(value == static_cast<double>(ref.value),
                    text + " gave " + std::to_string(value));
       FUZZ_REQUIRE(value >= 0 && value < 1, text);
+
+      // The same time behind a date as DateToStr writes it: the day plus the
+      // time, or minus it before 1899-12-30, as TDateTime stores it.
+      const std::string dated = vcl::DateToStr(static_cast<double>(day)) + " " + text;
+      double both = 0;
+      FUZZ_REQUIRE(Returns<>("StrToDateTime of a date and a time",
+                             [&] { both = vcl::StrToDateTime(dated); }),
+                   dated + " under " + vcl::ShortDateFormat());
+      const long double date = static_cast<long double>(day);
+      const auto at = [&](long double time) {
+        return static_cast<double>(day < 0 ? date - time : date + time);
+      };
+      FUZZ_REQUIRE(both == at(ref.value) || both == at(static_cast<double>(ref.value)),
+                   dated + " gave " + std::to_string(both));
     }
   }
   return 0;
