@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <mutex>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -133,6 +134,7 @@ class Expander {
           until.zone = s.DtStart.zone;
         if (detail::Instant(until) < from - reach) continue;  // the rule ended before the week
       }
+      if (ExpandByArithmetic(s, rule, from, to, reach, consider, cut)) continue;
       detail::RuleCache& cache = s.Caches[index];
       if (cache.CountEnd != detail::RuleCache::kUnknown && cache.CountEnd < from - reach)
         continue;  // a COUNT rule that an earlier fill walked to its end
@@ -187,6 +189,107 @@ class Expander {
     }
     if (cut) ++R.CutSeries;
     for (Seconds key : starts) Push(m, key, endOf(key), detail::Stamp(key, !m.Floating, m.IsDate));
+  }
+
+  // A rule of FREQ and INTERVAL alone (DAILY to YEARLY, with COUNT or UNTIL):
+  // its n-th occurrence is DTSTART's wall clock moved by n intervals, so the
+  // few near the week are worked out directly, without libical's iterator,
+  // whose making and walking from DTSTART is most of a first fill. Rules that
+  // name days, months or positions, and those whose day is missing from some
+  // months or years (the 29th to the 31st, 29 February), stay libical's.
+  // Returns false for a rule it leaves to the iterator.
+  template <typename Consider>
+  static bool ExpandByArithmetic(const detail::Series& s, const icalrecurrencetype& rule,
+                                 Seconds from, Seconds to, Seconds reach, Consider& consider,
+                                 bool& cut) {
+    if (rule.rscale != nullptr || rule.interval < 1) return false;
+    if (rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+      return false;
+    }
+    const icaltimetype& start = s.DtStart;
+    const bool isDate = start.is_date != 0;
+    const bool floating = s.Master.Floating;
+    std::optional<Seconds> until;
+    if (!icaltime_is_null_time(rule.until)) {
+      // The forms a well-made file uses: UTC for a start with a zone, the
+      // start's own form otherwise; any other mix is compared as libical does.
+      const bool utcUntil = icaltime_is_utc(rule.until) != 0;
+      const bool sameForm = isDate ? rule.until.is_date != 0
+                                   : !rule.until.is_date && utcUntil == !floating;
+      if (!sameForm) return false;
+      until = detail::Instant(rule.until);
+    }
+    const Seconds interval = rule.interval;
+    Seconds months = 0;  // the step in months (MONTHLY, YEARLY) or seconds (DAILY, WEEKLY)
+    Seconds step = 0;
+    switch (rule.freq) {
+      case ICAL_DAILY_RECURRENCE:
+        step = interval * kDay;
+        break;
+      case ICAL_WEEKLY_RECURRENCE:
+        step = interval * 7 * kDay;
+        break;
+      case ICAL_MONTHLY_RECURRENCE:
+        if (start.day > 28) return false;
+        months = interval;
+        break;
+      case ICAL_YEARLY_RECURRENCE:
+        if (start.month == 2 && start.day == 29) return false;
+        months = 12 * interval;
+        break;
+      default:
+        return false;
+    }
+    // Wall clock and instants differ by less than a day either way; the
+    // margin takes in every start that can reach into the week.
+    const Seconds first = detail::WallSeconds(start);
+    // A start in the hour a clock change skips is moved by libical, and its
+    // later occurrences with it.
+    if (!floating && !isDate && detail::WallIn(detail::Instant(start), start.zone) != first)
+      return false;
+    const Seconds low = from - reach - 2 * kDay;
+    const Seconds high = to + 2 * kDay;
+    Seconds n = 0;
+    if (step > 0) {
+      if (low > first) n = (low - first) / step;
+    } else {
+      const Seconds startMonth = Seconds{start.year} * 12 + (start.month - 1);
+      const icaltimetype lowTime = detail::WallTime(low, false);
+      const Seconds lowMonth = Seconds{lowTime.year} * 12 + (lowTime.month - 1);
+      if (lowMonth - 1 > startMonth) n = (lowMonth - 1 - startMonth) / months;
+    }
+    for (long steps = 0;; ++n, ++steps) {
+      if (rule.count > 0 && n >= rule.count) break;
+      if (steps > kMaxSteps) {
+        cut = true;
+        break;
+      }
+      Seconds wall = 0;
+      if (step > 0) {
+        wall = first + n * step;
+      } else {
+        const Seconds month = (start.month - 1) + n * months;
+        const Seconds year = start.year + month / 12;
+        if (year > 9999) break;
+        wall = detail::WallSeconds(static_cast<int>(year), static_cast<int>(month % 12) + 1,
+                                   start.day, start.hour, start.minute, start.second);
+      }
+      if (wall >= high) break;
+      icaltimetype t = detail::WallTime(wall, isDate);
+      t.zone = start.zone;
+      const Seconds key = detail::Instant(t);
+      if (until && key > *until) break;
+      consider(key);
+    }
+    return true;
   }
 
   // The occurrence at key written in the series' own zone and form.

@@ -2,6 +2,11 @@
 // which day and hours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "ICalTestSupport.h"
 
 namespace hebdora::ical::testing {
@@ -78,6 +83,77 @@ TEST(RecurrenceMemory, EveryOrderOfWeeksShowsWhatAFreshSetShows) {
     SCOPED_TRACE(std::to_string(week) + " " + zone);
     set.FillWeek(control, week, {.Zone = zone});
     EXPECT_EQ(Boxes(control), fresh(week, zone));
+  }
+}
+
+// Rules of FREQ and INTERVAL alone are worked out without libical's iterator.
+// Each is set beside the same rule with a BYMONTH part that changes nothing
+// (every month, or DTSTART's own for YEARLY), which libical expands: both must
+// show the same occurrences, across the zones' clock changes, with COUNT and
+// UNTIL, and weeks long after the start.
+TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
+  const std::vector<std::string> starts = {
+      "DTSTART:20250330T023000",                        // floating
+      "DTSTART:20250330T013000Z",                       // UTC
+      "DTSTART;TZID=Europe/Berlin:20250330T023000",     // in the hour the clock skips
+      "DTSTART;TZID=America/New_York:20251102T013000",  // in the hour that comes twice
+      "DTSTART;TZID=Asia/Tokyo:20250131T090000",        // the 31st
+      "DTSTART;VALUE=DATE:20250228",
+  };
+  const std::vector<std::string> rules = {
+      "FREQ=DAILY",          "FREQ=DAILY;INTERVAL=3;COUNT=40", "FREQ=WEEKLY;INTERVAL=2",
+      "FREQ=WEEKLY;COUNT=9", "FREQ=MONTHLY",                   "FREQ=MONTHLY;INTERVAL=5;COUNT=7",
+      "FREQ=YEARLY",         "FREQ=DAILY;INTERVAL=2;UNTIL=",   "FREQ=MONTHLY;UNTIL=",
+  };
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+  int index = 0;
+  for (const std::string& start : starts) {
+    const bool date = start.find("DATE") != std::string::npos;
+    const bool zoned = start.find("TZID") != std::string::npos || start.back() == 'Z';
+    const std::string month = start.substr(start.find(':') + 5, 2);
+    for (std::string rule : rules) {
+      if (rule.back() == '=') rule += date ? "20250815" : zoned ? "20250815T120000Z" : "20250815T120000";
+      const std::string neutral =
+          rule.find("YEARLY") != std::string::npos ? ";BYMONTH=" + month
+                                                   : ";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12";
+      for (const std::string& form : {std::string("plain"), std::string("libical")}) {
+        text += "BEGIN:VEVENT\r\nUID:" + form + "-" + std::to_string(index) +
+                "\r\nDTSTAMP:20250101T000000Z\r\n" + start + "\r\n" +
+                (date ? "DURATION:P1D" : "DURATION:PT50M") + "\r\nSUMMARY:" +
+                std::to_string(index) + "\r\nRRULE:" + rule +
+                (form == "plain" ? "" : neutral) + "\r\nEND:VEVENT\r\n";
+      }
+      ++index;
+    }
+  }
+  text += "END:VCALENDAR\r\n";
+  CalendarSet set;
+  ASSERT_TRUE(set.AddText(text, "rules"));
+  std::vector<TDateTime> weeks = {Date(2025, 3, 30), Date(2025, 4, 6),  Date(2025, 10, 26),
+                                  Date(2025, 11, 2), Date(2026, 2, 28), Date(2026, 3, 29),
+                                  Date(2027, 7, 4),  Date(2030, 1, 31), Date(2096, 2, 29)};
+  for (int w = 0; w < 30; ++w) weeks.push_back(Date(2025, 3, 2) + 23 * w);
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+    for (const TDateTime week : weeks) {
+      SCOPED_TRACE(std::string(zone) + " week of " + std::to_string(week));
+      THebdora control(nullptr);
+      set.FillWeek(control, week, {.Zone = zone});
+      std::vector<std::string> plain, libical;
+      for (const Box& b : Boxes(control)) {
+        const std::size_t dash = b.Misc.find('-');
+        const std::string slot = b.Text + " day " + std::to_string(b.Day) + " " + b.Start + "-" +
+                                 b.End + " " + b.Misc.substr(b.Misc.find(' ') + 1);
+        (b.Misc.compare(0, dash, "plain") == 0 ? plain : libical).push_back(slot);
+      }
+      std::sort(plain.begin(), plain.end());
+      std::sort(libical.begin(), libical.end());
+      std::vector<std::string> onlyPlain, onlyLibical;
+      std::set_difference(plain.begin(), plain.end(), libical.begin(), libical.end(),
+                          std::back_inserter(onlyPlain));
+      std::set_difference(libical.begin(), libical.end(), plain.begin(), plain.end(),
+                          std::back_inserter(onlyLibical));
+      EXPECT_EQ(onlyPlain, onlyLibical);
+    }
   }
 }
 
