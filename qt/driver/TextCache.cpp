@@ -16,51 +16,51 @@ constexpr qsizetype kMaxScratchBytes = qsizetype{1} << 20;
 }  // namespace
 
 FontEntry::FontEntry(TextCache& cache, const vcl::TFont& font, qreal ratio, std::uint64_t serial)
-    : FCache(cache),
-      FSerial(serial),
-      FName(font.Name),
-      FSize(font.Size),
-      FStyle(font.Style),
-      FRatio(ratio),
-      FFont(ToQFont(font)),
-      FMetrics(FFont),
-      FAscent(FMetrics.ascent()),
-      FHeight(FMetrics.height()),
-      FDecorated((font.Style & (vcl::fsUnderline | vcl::fsStrikeOut)) != 0) {
+    : m_cache(cache),
+      m_serial(serial),
+      m_name(font.Name),
+      m_size(font.Size),
+      m_style(font.Style),
+      m_ratio(ratio),
+      m_font(ToQFont(font)),
+      m_metrics(m_font),
+      m_ascent(m_metrics.ascent()),
+      m_height(m_metrics.height()),
+      m_decorated((font.Style & (vcl::fsUnderline | vcl::fsStrikeOut)) != 0) {
   // Most lookups in a picture of more texts than a font keeps miss; with
   // buckets to spare a miss mostly ends at an empty one.
-  FTexts.max_load_factor(0.25f);
+  m_texts.max_load_factor(0.25f);
 }
 
 FontEntry::~FontEntry() {
-  for (const auto& [key, entry] : FTexts) {
-    for (const TextBlock& b : entry.blocks) FCache.FBlockBytes -= b.pixels.size() * 4;
-    FCache.FTextBytes -= entry.bytes;
+  for (const auto& [key, entry] : m_texts) {
+    for (const TextBlock& b : entry.blocks) m_cache.m_blockBytes -= b.pixels.size() * 4;
+    m_cache.m_textBytes -= entry.bytes;
   }
 }
 
 bool FontEntry::Sweep() {
-  FSweptPicture = FCache.FPicture;
-  const auto stale = [&](const TextEntry& e) { return e.lastPicture + 1 < FCache.FPicture; };
-  if (std::none_of(FTexts.begin(), FTexts.end(), [&](const auto& t) { return stale(t.second); })) {
+  m_sweptPicture = m_cache.m_picture;
+  const auto stale = [&](const TextEntry& e) { return e.lastPicture + 1 < m_cache.m_picture; };
+  if (std::none_of(m_texts.begin(), m_texts.end(), [&](const auto& t) { return stale(t.second); })) {
     return false;
   }
-  if (FCache.FBeforeDrop) FCache.FBeforeDrop();
-  for (auto it = FTexts.begin(); it != FTexts.end();) {
+  if (m_cache.m_beforeDrop) m_cache.m_beforeDrop();
+  for (auto it = m_texts.begin(); it != m_texts.end();) {
     if (!stale(it->second)) {
       ++it;
       continue;
     }
-    for (const TextBlock& b : it->second.blocks) FCache.FBlockBytes -= b.pixels.size() * 4;
-    FCache.FTextBytes -= it->second.bytes;
-    it = FTexts.erase(it);
+    for (const TextBlock& b : it->second.blocks) m_cache.m_blockBytes -= b.pixels.size() * 4;
+    m_cache.m_textBytes -= it->second.bytes;
+    it = m_texts.erase(it);
   }
   return true;
 }
 
 TextEntry* FontEntry::Text(const vcl::String& text, bool measured) {
-  auto it = FTexts.find(text);
-  if (it == FTexts.end()) {
+  auto it = m_texts.find(text);
+  if (it == m_texts.end()) {
     // A full font (or cache, by bytes) makes room at most once a picture,
     // dropping the texts not drawn in this picture or the one before. When every text it keeps was
     // (a picture of more texts than a font keeps), the new one is drawn
@@ -71,25 +71,25 @@ TextEntry* FontEntry::Text(const vcl::String& text, bool measured) {
     const std::size_t bytes =
         TextCache::kEntryBytes + TextCache::kBytesPerTextByte * text.size();
     const auto full = [&] {
-      return FTexts.size() >= TextCache::kTextsPerFont ||
-             FCache.FTextBytes + bytes > TextCache::kTextBytes;
+      return m_texts.size() >= TextCache::kTextsPerFont ||
+             m_cache.m_textBytes + bytes > TextCache::kTextBytes;
     };
-    if (full() && (FSweptPicture == FCache.FPicture || !Sweep() || full())) return nullptr;
+    if (full() && (m_sweptPicture == m_cache.m_picture || !Sweep() || full())) return nullptr;
     TextEntry entry;
     entry.bytes = bytes;
-    FCache.FTextBytes += bytes;
+    m_cache.m_textBytes += bytes;
     entry.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     entry.canKeepLayout = CanKeepLayout(text);
-    it = FTexts.emplace(text, std::move(entry)).first;
+    it = m_texts.emplace(text, std::move(entry)).first;
   }
   TextEntry& entry = it->second;
-  entry.lastPicture = FCache.FPicture;
-  if (measured && entry.advance < 0) entry.advance = FMetrics.horizontalAdvance(entry.text);
+  entry.lastPicture = m_cache.m_picture;
+  if (measured && entry.advance < 0) entry.advance = m_metrics.horizontalAdvance(entry.text);
   return &entry;
 }
 
 int FontEntry::Advance(const vcl::String& text) const {
-  return FMetrics.horizontalAdvance(
+  return m_metrics.horizontalAdvance(
       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
@@ -97,11 +97,11 @@ void FontEntry::Place(QPainter& painter, QPoint at) const {
   // At other ratios the text is laid out in logical pixels and rasterised at
   // device resolution, its cell's top-left on a whole device pixel, so that
   // the glyphs are the same wherever the text stands.
-  painter.setTransform(QTransform(FRatio, 0, 0, FRatio, at.x(), at.y()));
+  painter.setTransform(QTransform(m_ratio, 0, 0, m_ratio, at.x(), at.y()));
 }
 
 bool FontEntry::CanKeepLayout(const vcl::String& text) const {
-  return !FDecorated && std::none_of(text.begin(), text.end(), [](char c) {
+  return !m_decorated && std::none_of(text.begin(), text.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20;
   });
 }
@@ -109,12 +109,12 @@ bool FontEntry::CanKeepLayout(const vcl::String& text) const {
 QStaticText FontEntry::Layout(const QString& text) const {
   QStaticText layout(text);
   layout.setTextFormat(Qt::PlainText);
-  layout.prepare(FRatio == 1 ? QTransform() : QTransform::fromScale(FRatio, FRatio), FFont);
+  layout.prepare(m_ratio == 1 ? QTransform() : QTransform::fromScale(m_ratio, m_ratio), m_font);
   return layout;
 }
 
 void FontEntry::DrawLayout(QPainter& painter, QPoint at, const QStaticText& layout) const {
-  if (FRatio == 1) {
+  if (m_ratio == 1) {
     if (!painter.transform().isIdentity()) painter.resetTransform();
     painter.drawStaticText(at, layout);
   } else {
@@ -124,12 +124,12 @@ void FontEntry::DrawLayout(QPainter& painter, QPoint at, const QStaticText& layo
 }
 
 void FontEntry::DrawPlain(QPainter& painter, QPoint at, const QString& text) const {
-  if (FRatio == 1) {
+  if (m_ratio == 1) {
     if (!painter.transform().isIdentity()) painter.resetTransform();
-    painter.drawText(QPoint(at.x(), at.y() + FAscent), text);
+    painter.drawText(QPoint(at.x(), at.y() + m_ascent), text);
   } else {
     Place(painter, at);
-    painter.drawText(QPoint(0, FAscent), text);
+    painter.drawText(QPoint(0, m_ascent), text);
   }
 }
 
@@ -173,13 +173,13 @@ const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
     if (b.ink == ink && b.background == background) return &b;
   }
   if (entry.blocks.size() >= 4) return nullptr;
-  if (entry.advance < 0) entry.advance = FMetrics.horizontalAdvance(entry.text);
+  if (entry.advance < 0) entry.advance = m_metrics.horizontalAdvance(entry.text);
   // The text is drawn on the background with a margin round its cell wide
   // enough for any overhang of its glyphs; ink that reaches the margin's
   // outer edge makes the block unusable.
-  const int margin = static_cast<int>(std::ceil(FHeight * FRatio)) + 4;
-  const QSize size(static_cast<int>(std::ceil(entry.advance * FRatio)) + 2 * margin,
-                   static_cast<int>(std::ceil(FHeight * FRatio)) + 2 * margin);
+  const int margin = static_cast<int>(std::ceil(m_height * m_ratio)) + 4;
+  const QSize size(static_cast<int>(std::ceil(entry.advance * m_ratio)) + 2 * margin,
+                   static_cast<int>(std::ceil(m_height * m_ratio)) + 2 * margin);
   TextBlock block;
   block.ink = ink;
   block.background = background;
@@ -188,8 +188,8 @@ const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
   // the scratch image again at every paint only to learn that).
   const qsizetype bound = qsizetype{size.width()} * size.height() * 4;
   if (bound <= kMaxScratchBytes &&
-      FCache.FBlockBytes + static_cast<std::size_t>(bound) <= TextCache::BlockBudget(FRatio)) {
-    QImage& scratch = FCache.Scratch(size);
+      m_cache.m_blockBytes + static_cast<std::size_t>(bound) <= TextCache::BlockBudget(m_ratio)) {
+    QImage& scratch = m_cache.Scratch(size);
     const quint32 bg = 0xFF000000u | background;
     for (int y = 0; y < size.height(); ++y) {
       auto* row = reinterpret_cast<quint32*>(scratch.scanLine(y));
@@ -198,7 +198,7 @@ const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
     {
       QPainter p(&scratch);
       p.setRenderHint(QPainter::Antialiasing, false);
-      p.setFont(FFont);
+      p.setFont(m_font);
       p.setPen(QColor::fromRgb(ink));
       Draw(p, QPoint(margin, margin), entry);
     }
@@ -223,7 +223,7 @@ const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
         std::memcpy(block.pixels.data() + static_cast<std::size_t>(y) * inked.width(),
                     row + inked.left(), static_cast<std::size_t>(inked.width()) * 4);
       }
-      FCache.FBlockBytes += bytes;
+      m_cache.m_blockBytes += bytes;
     }
   }
   entry.blocks.push_back(std::move(block));
@@ -234,31 +234,31 @@ TextCache::TextCache() = default;
 TextCache::~TextCache() = default;
 
 QImage& TextCache::Scratch(QSize size) {
-  if (FScratch.width() < size.width() || FScratch.height() < size.height()) {
-    FScratch = QImage(std::max(FScratch.width(), size.width()),
-                      std::max(FScratch.height(), size.height()), QImage::Format_RGB32);
+  if (m_scratch.width() < size.width() || m_scratch.height() < size.height()) {
+    m_scratch = QImage(std::max(m_scratch.width(), size.width()),
+                      std::max(m_scratch.height(), size.height()), QImage::Format_RGB32);
   }
-  return FScratch;
+  return m_scratch;
 }
 
 FontEntry& TextCache::Select(const vcl::TFont& font, qreal ratio) {
-  if (!FFonts.empty() && FFonts.front()->Matches(font, ratio)) return *FFonts.front();
-  auto it = std::find_if(FFonts.begin(), FFonts.end(), [&](const std::unique_ptr<FontEntry>& e) {
+  if (!m_fonts.empty() && m_fonts.front()->Matches(font, ratio)) return *m_fonts.front();
+  auto it = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const std::unique_ptr<FontEntry>& e) {
     return e->Matches(font, ratio);
   });
-  if (it != FFonts.end()) {
-    std::rotate(FFonts.begin(), it, it + 1);
-    return *FFonts.front();
+  if (it != m_fonts.end()) {
+    std::rotate(m_fonts.begin(), it, it + 1);
+    return *m_fonts.front();
   }
   if (QGuiApplication::instance() == nullptr) {
     throw vcl::Exception("Text cannot be drawn before the application object exists");
   }
-  if (FFonts.size() >= kFonts) {
-    if (FBeforeDrop) FBeforeDrop();
-    FFonts.pop_back();
+  if (m_fonts.size() >= kFonts) {
+    if (m_beforeDrop) m_beforeDrop();
+    m_fonts.pop_back();
   }
-  FFonts.insert(FFonts.begin(), std::make_unique<FontEntry>(*this, font, ratio, FNextSerial++));
-  return *FFonts.front();
+  m_fonts.insert(m_fonts.begin(), std::make_unique<FontEntry>(*this, font, ratio, m_nextSerial++));
+  return *m_fonts.front();
 }
 
 }  // namespace vclqt::detail

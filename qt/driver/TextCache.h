@@ -59,13 +59,13 @@ class FontEntry {
   FontEntry& operator=(const FontEntry&) = delete;
 
   bool Matches(const vcl::TFont& font, qreal ratio) const {
-    return font.Size == FSize && font.Style == FStyle && ratio == FRatio && font.Name == FName;
+    return font.Size == m_size && font.Style == m_style && ratio == m_ratio && font.Name == m_name;
   }
   // Tells entries apart over the life of the cache (an address may be reused).
-  std::uint64_t Serial() const noexcept { return FSerial; }
-  const QFont& Font() const noexcept { return FFont; }
-  int Ascent() const noexcept { return FAscent; }
-  int Height() const noexcept { return FHeight; }
+  std::uint64_t Serial() const noexcept { return m_serial; }
+  const QFont& Font() const noexcept { return m_font; }
+  int Ascent() const noexcept { return m_ascent; }
+  int Height() const noexcept { return m_height; }
 
   // The entry of a text, made on first use and measured when asked; nullptr
   // when the font holds as many texts as it may and none could be dropped:
@@ -98,19 +98,19 @@ class FontEntry {
   // if none could go.
   bool Sweep();
 
-  TextCache& FCache;
-  std::uint64_t FSerial;
-  vcl::String FName;
-  vcl::Integer FSize;
-  vcl::TFontStyles FStyle;
-  qreal FRatio;
-  QFont FFont;
-  QFontMetrics FMetrics;
-  int FAscent;
-  int FHeight;
-  bool FDecorated;
-  std::unordered_map<std::string, TextEntry> FTexts;
-  std::uint64_t FSweptPicture = ~std::uint64_t{0};
+  TextCache& m_cache;
+  std::uint64_t m_serial;
+  vcl::String m_name;
+  vcl::Integer m_size;
+  vcl::TFontStyles m_style;
+  qreal m_ratio;
+  QFont m_font;
+  QFontMetrics m_metrics;
+  int m_ascent;
+  int m_height;
+  bool m_decorated;
+  std::unordered_map<std::string, TextEntry> m_texts;
+  std::uint64_t m_sweptPicture = ~std::uint64_t{0};
 };
 
 // The few fonts last used, most recent first, and the byte budget of all
@@ -144,29 +144,29 @@ class TextCache {
   // selected after it; its serial number is never given to another entry.
   FontEntry& Select(const vcl::TFont& font, qreal ratio);
 
-  std::size_t BlockBytes() const noexcept { return FBlockBytes; }
-  std::size_t TextBytes() const noexcept { return FTextBytes; }
+  std::size_t BlockBytes() const noexcept { return m_blockBytes; }
+  std::size_t TextBytes() const noexcept { return m_textBytes; }
 
   // Called before a font or any of its texts is dropped, while they are
   // still there (a device draws what it has put off in them).
-  void SetBeforeDrop(std::function<void()> f) { FBeforeDrop = std::move(f); }
+  void SetBeforeDrop(std::function<void()> f) { m_beforeDrop = std::move(f); }
 
   // Ends a picture: called when the device's pixels are read. Which texts a
   // full font keeps is decided by the pictures they were drawn in.
-  void NextPicture() noexcept { ++FPicture; }
+  void NextPicture() noexcept { ++m_picture; }
 
  private:
   friend class FontEntry;
   // A white-filled image of at least the given device size, for making blocks.
   QImage& Scratch(QSize size);
 
-  std::vector<std::unique_ptr<FontEntry>> FFonts;
-  std::uint64_t FNextSerial = 1;
-  std::uint64_t FPicture = 0;
-  std::function<void()> FBeforeDrop;
-  std::size_t FBlockBytes = 0;
-  std::size_t FTextBytes = 0;
-  QImage FScratch;
+  std::vector<std::unique_ptr<FontEntry>> m_fonts;
+  std::uint64_t m_nextSerial = 1;
+  std::uint64_t m_picture = 0;
+  std::function<void()> m_beforeDrop;
+  std::size_t m_blockBytes = 0;
+  std::size_t m_textBytes = 0;
+  QImage m_scratch;
 };
 
 }  // namespace vclqt::detail
