@@ -55,6 +55,10 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   column->addWidget(m_calendar, 1);
   setCentralWidget(central);
   m_feed = new CalendarFeed(m_calendar);
+  // Calendars without a COLOR of their own get colours the palette's box texts read on.
+  ical::FillOptions options;
+  options.DarkPalette = apps::IsDarkPalette(m_calendar->palette());
+  m_feed->setOptions(options);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   QAction* open = file->addAction(QStringLiteral("&Open calendar..."), this, &DemoWindow::chooseCalendars);
@@ -122,7 +126,9 @@ void DemoWindow::listSources() {
   m_users->addItem(QStringLiteral("All calendars"));
   for (const auto& source : sources) {
     QPixmap swatch(14, 14);
-    swatch.fill(vclqt::ResolveColor(source.Color));
+    swatch.fill(vclqt::ResolveColor(
+        source.HasOwnColor ? source.Color
+                           : ical::ColorForName(source.Name, m_feed->options().DarkPalette)));
     m_users->addItem(QIcon(swatch), QString::fromStdString(source.Name));
   }
   m_calendar->setShowAllUsers(true);

@@ -204,6 +204,7 @@ int Render(const Options& options, char* program) {
       week.SetDayEnd(options.dayEnd);
       hebdora::ical::FillOptions fill;
       fill.Zone = options.zone.value_or(std::string());
+      fill.DarkPalette = dark;
       try {
         calendars.FillWeek(week, options.week.value_or(vcl::Now()), fill);
       } catch (const hebdora::ical::Error& e) {

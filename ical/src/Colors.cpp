@@ -174,10 +174,16 @@ constexpr TColor FromRgb(std::uint32_t rgb) {
   return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
-// Light colours that keep the black box texts readable.
+// Light colours under the dark box texts of a light palette (contrast with
+// black 10 or more), and dark ones under the light texts of a dark palette
+// (contrast with white 5.1 or more); the same place in each set, so that a
+// name keeps its hue when the palette changes.
 constexpr std::array<std::uint32_t, 12> kSourceColors{0x8EC5FF, 0xFFB38A, 0x9BE3A4, 0xF7A8D8,
                                                       0xFFE27A, 0xB9A7FF, 0x7FE0E0, 0xFF9E9E,
                                                       0xC8E67A, 0xE0C29E, 0xA8D0E6, 0xD9B3FF};
+constexpr std::array<std::uint32_t, 12> kDarkSourceColors{0x1565C0, 0xBF360C, 0x2E7D32, 0xAD1457,
+                                                          0x795500, 0x4527A0, 0x00695C, 0xC62828,
+                                                          0x33691E, 0x5D4037, 0x37474F, 0x6A1B9A};
 
 }  // namespace
 
@@ -207,13 +213,14 @@ bool ParseColor(std::string_view text, TColor& color) {
   return true;
 }
 
-TColor ColorForName(std::string_view name) {
+TColor ColorForName(std::string_view name, bool darkPalette) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : name) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
-  return FromRgb(kSourceColors[hash % kSourceColors.size()]);
+  const auto& colors = darkPalette ? kDarkSourceColors : kSourceColors;
+  return FromRgb(colors[hash % colors.size()]);
 }
 
 }  // namespace hebdora::ical

@@ -222,8 +222,8 @@ class Expander {
       // The forms a well-made file uses: UTC for a start with a zone, the
       // start's own form otherwise; any other mix is compared as libical does.
       const bool utcUntil = icaltime_is_utc(rule.until) != 0;
-      const bool sameForm = isDate ? rule.until.is_date != 0
-                                   : !rule.until.is_date && utcUntil == !floating;
+      const bool sameForm =
+          isDate ? rule.until.is_date != 0 : !rule.until.is_date && utcUntil == !floating;
       if (!sameForm) return false;
       until = detail::Instant(rule.until);
     }
@@ -423,11 +423,14 @@ FillResult CalendarSet::FillWeek(THebdora& control, TDateTime when,
   // category); a name the control already has a colour for keeps it.
   for (const Source& source : d->SourceInfo) {
     if (control.UserColors().IndexOf(source.Name) < 0)
-      control.SetUserColor(source.Name, source.Color);
+      control.SetUserColor(source.Name, source.HasOwnColor
+                                            ? source.Color
+                                            : ColorForName(source.Name, options.DarkPalette));
   }
   for (const vcl::TStringList::Entry& entry : list.Entries()) {
     const auto& user = static_cast<const TApptTimes&>(*entry.Object).sUser;
-    if (control.UserColors().IndexOf(user) < 0) control.SetUserColor(user, ColorForName(user));
+    if (control.UserColors().IndexOf(user) < 0)
+      control.SetUserColor(user, ColorForName(user, options.DarkPalette));
   }
   control.SetTimes(&list);
   control.SetWeekDate(when);

@@ -2,6 +2,9 @@
 // shown, the texts of each entry, and the source colours.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "ICalTestSupport.h"
 
 namespace hebdora::ical::testing {
@@ -57,6 +60,44 @@ TEST(FillWeek, RegistersEachSourcesColourOnceAndKeepsTheHostsOwn) {
   EXPECT_EQ(colors[0].Text, "rules");
   EXPECT_EQ(colors[1].Text, "spans");
   EXPECT_EQ(static_cast<const TUserColor&>(*colors[1].Object).Color, 0xD0E040u);
+}
+
+// Box texts are black on a light palette and white on a dark one: every colour
+// FillWeek may choose keeps them at a contrast of 4.5:1 (WCAG) with the text
+// of its palette, while a calendar's own COLOR stays as written.
+double Luminance(TColor c) {
+  const auto channel = [](unsigned v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) +
+         0.0722 * channel((c >> 16) & 0xFF);
+}
+
+TEST(FillWeek, ChosenColoursKeepTheTextsOfThePaletteReadable) {
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = "calendar " + std::to_string(i);
+    EXPECT_GE((Luminance(ColorForName(name)) + 0.05) / 0.05, 4.5) << name;
+    EXPECT_GE(1.05 / (Luminance(ColorForName(name, true)) + 0.05), 4.5) << name;
+  }
+  CalendarSet set = LoadFixtures({"recurrence.ics", "spans.ics"});
+  ASSERT_TRUE(set.AddText(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260105T090000\r\n"
+      "CATEGORIES:ann\r\nSUMMARY:A\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      "team"));
+  THebdora control(nullptr);
+  set.FillWeek(control, Date(2026, 1, 4),
+               {.Zone = "UTC", .User = FillOptions::UserFrom::Categories, .DarkPalette = true});
+  const auto colorOf = [&](const char* user) {
+    const int at = control.UserColors().IndexOf(user);
+    EXPECT_GE(at, 0) << user;
+    return at < 0 ? TColor{0}
+                  : static_cast<const TUserColor&>(*control.UserColors().Entries()[at].Object).Color;
+  };
+  EXPECT_EQ(colorOf("Rules"), ColorForName("Rules", true));
+  EXPECT_EQ(colorOf("team"), ColorForName("team", true));
+  EXPECT_EQ(colorOf("ann"), ColorForName("ann", true));
+  EXPECT_EQ(colorOf("spans"), 0xD0E040u);  // its COLOR, light or not
 }
 
 TEST(FillWeek, UserFromCategoriesWhenAsked) {

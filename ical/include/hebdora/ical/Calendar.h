@@ -66,7 +66,9 @@ struct SkippedComponent {
 struct Source {
   std::string Name;          // X-WR-CALNAME, else the file's base name without extension
   std::string File;          // the path or the name given with the text
-  TColor Color = 0;          // the calendar's COLOR, else a stable colour for the name
+  // The calendar's COLOR, else ColorForName(Name): the light palette's
+  // colour (FillWeek registers ColorForName(Name, true) under a dark one).
+  TColor Color = 0;
   bool HasOwnColor = false;  // Color came from the calendar's COLOR
   std::size_t Events = 0;    // events (series count once) taken from it
 };
@@ -90,6 +92,10 @@ struct FillOptions {
   std::size_t MaxOccurrencesPerEvent = 500;
   // At most this many appointments in the week in all (FillResult::LeftOut).
   std::size_t MaxAppointments = 20000;
+  // The control's texts are light (a dark palette): the colours FillWeek
+  // chooses, for a source without COLOR and for each category, come from the
+  // dark set so that the texts stay readable. A calendar's own COLOR is kept.
+  bool DarkPalette = false;
 };
 
 struct FillResult {
@@ -151,9 +157,10 @@ HEBDORA_ICAL_EXPORT std::string SystemZoneName();
 // A colour from a CSS colour name ("turquoise", any case) or #rrggbb, as a
 // TColor (0x00BBGGRR); false when the text is neither.
 HEBDORA_ICAL_EXPORT bool ParseColor(std::string_view text, TColor& color);
-// A stable colour for a name: the same name gives the same light colour in
-// every run.
-HEBDORA_ICAL_EXPORT TColor ColorForName(std::string_view name);
+// A stable colour for a name: the same name gives the same colour in every
+// run, a light one under the dark texts of a light palette, or with
+// darkPalette a dark one of the same hue under the light texts of a dark one.
+HEBDORA_ICAL_EXPORT TColor ColorForName(std::string_view name, bool darkPalette = false);
 
 // ---- Export -------------------------------------------------------------------
 
