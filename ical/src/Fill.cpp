@@ -29,6 +29,10 @@ constexpr long kMaxSteps = 50000;
 // Days since 1970-01-01 of TDateTime 0 (1899-12-30) subtracted.
 constexpr Seconds kUnixDayOfTDateTime = 25569;
 
+constexpr Seconds FloorDiv(Seconds a, Seconds b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
 struct Occurrence {
   const Event* Ev;
   Seconds Start;  // wall-clock seconds in the display zone
@@ -135,6 +139,7 @@ class Expander {
         if (detail::Instant(until) < from - reach) continue;  // the rule ended before the week
       }
       if (ExpandByArithmetic(s, rule, from, to, reach, consider, cut)) continue;
+      if (!AnyDayCanMatch(s, rule, from - reach, to)) continue;
       detail::RuleCache& cache = s.Caches[index];
       if (cache.CountEnd != detail::RuleCache::kUnknown && cache.CountEnd < from - reach)
         continue;  // a COUNT rule that an earlier fill walked to its end
@@ -290,6 +295,87 @@ class Expander {
       consider(key);
     }
     return true;
+  }
+
+  // Whether any day from the one of from to the one of to (on the series' wall
+  // clock, a day more either side) passes the rule's day parts: its month,
+  // day of the month, weekday (and, for a MONTHLY rule, the week of the month
+  // an ordinal names) and its place among the intervals from DTSTART. Every
+  // occurrence's day passes them all, so a false needs no iterator: most
+  // monthly rules and every-other rules are not near a given week.
+  static bool AnyDayCanMatch(const detail::Series& s, const icalrecurrencetype& rule,
+                             Seconds from, Seconds to) {
+    if (rule.rscale != nullptr || rule.interval < 1) return true;
+    const icaltimetype& start = s.DtStart;
+    const auto wallOf = [&](Seconds key) {
+      return s.Master.Floating || start.zone == nullptr ? key : detail::WallIn(key, start.zone);
+    };
+    const Seconds firstDay = FloorDiv(detail::WallSeconds(start), kDay);
+    const Seconds low = std::max(FloorDiv(wallOf(from), kDay) - 1, firstDay);
+    const Seconds high = FloorDiv(wallOf(to), kDay) + 1;
+    if (high - low > 62) return true;  // a long event: not worth the days
+    const Seconds startMonth = Seconds{start.year} * 12 + (start.month - 1);
+    const int weekStart = rule.week_start == ICAL_NO_WEEKDAY ? 2 : rule.week_start;  // 1 = Sunday
+    // Days since 1970-01-01 (a Thursday) back to the week's first day.
+    const auto weekOf = [&](Seconds day) {
+      const Seconds weekday = ((day + 4) % 7 + 7) % 7 + 1;  // 1 = Sunday
+      return day - ((weekday - weekStart) % 7 + 7) % 7;
+    };
+    for (Seconds day = low; day <= high; ++day) {
+      const icaltimetype t = detail::WallTime(day * kDay, true);
+      const int length = icaltime_days_in_month(t.month, t.year);
+      const Seconds month = Seconds{t.year} * 12 + (t.month - 1);
+      switch (rule.freq) {
+        case ICAL_DAILY_RECURRENCE:
+          if ((day - firstDay) % rule.interval != 0) continue;
+          break;
+        case ICAL_WEEKLY_RECURRENCE:
+          if ((weekOf(day) - weekOf(firstDay)) / 7 % rule.interval != 0) continue;
+          break;
+        case ICAL_MONTHLY_RECURRENCE:
+          if ((month - startMonth) % rule.interval != 0) continue;
+          break;
+        case ICAL_YEARLY_RECURRENCE:
+          if ((t.year - start.year) % rule.interval != 0) continue;
+          break;
+        default:
+          return true;  // rules of hours and less: left to the iterator
+      }
+      if (rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+        bool found = false;
+        for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+          found = found || rule.by_month[i] == t.month;
+        if (!found) continue;
+      }
+      if (rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+        bool found = false;
+        for (int i = 0;
+             i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+          const int v = rule.by_month_day[i];
+          found = found || v == t.day || (v < 0 && length + 1 + v == t.day);
+        }
+        if (!found) continue;
+      }
+      if (rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+        const int weekday = static_cast<int>(((day + 4) % 7 + 7) % 7) + 1;
+        bool found = false;
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+          const short v = rule.by_day[i];
+          if (static_cast<int>(icalrecurrencetype_day_day_of_week(v)) != weekday) continue;
+          const int position = icalrecurrencetype_day_position(v);
+          if (position == 0 || rule.freq != ICAL_MONTHLY_RECURRENCE) {
+            found = true;
+          } else if (position > 0) {
+            found = found || (t.day > 7 * (position - 1) && t.day <= 7 * position);
+          } else {
+            found = found || (t.day > length + 7 * position && t.day <= length + 7 * (position + 1));
+          }
+        }
+        if (!found) continue;
+      }
+      return true;
+    }
+    return false;
   }
 
   // The occurrence at key written in the series' own zone and form.

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ICalTestSupport.h"
+
+extern "C" {
+#include <libical/ical.h>
+}
 
 namespace hebdora::ical::testing {
 namespace {
@@ -154,6 +160,93 @@ TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
                           std::back_inserter(onlyLibical));
       EXPECT_EQ(onlyPlain, onlyLibical);
     }
+  }
+}
+
+// A rule with day parts is asked of libical only for weeks where a day could
+// match them; each week shows what libical's iterator, walked from DTSTART,
+// gives for it.
+TEST(RecurrenceDayParts, WeeksShowWhatLibicalsIteratorGives) {
+  const std::vector<std::string> rules = {
+      "FREQ=MONTHLY;BYMONTHDAY=15",
+      "FREQ=MONTHLY;BYMONTHDAY=-1",
+      "FREQ=MONTHLY;BYMONTHDAY=31",
+      "FREQ=MONTHLY;BYDAY=2TU",
+      "FREQ=MONTHLY;BYDAY=-1FR",
+      "FREQ=MONTHLY;INTERVAL=3;BYDAY=-2MO",
+      "FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=1,16;COUNT=24",
+      "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
+      "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;COUNT=40",
+      "FREQ=WEEKLY;INTERVAL=3;BYDAY=SU,SA;WKST=SU",
+      "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO",
+      "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,WE;WKST=TH",
+      "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+      "FREQ=YEARLY;BYDAY=20MO",
+      "FREQ=YEARLY;INTERVAL=2;BYMONTH=2,8;BYMONTHDAY=29",
+      "FREQ=DAILY;INTERVAL=4;BYDAY=MO,TU",
+      "FREQ=DAILY;INTERVAL=2;BYMONTH=2,3",
+  };
+  const std::vector<std::string> starts = {"DTSTART:20250305T090000",
+                                           "DTSTART;TZID=Europe/Berlin:20250330T093000"};
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+  std::vector<std::pair<std::string, std::string>> series;  // uid, rule
+  for (std::size_t z = 0; z < starts.size(); ++z) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      const std::string uid = "s" + std::to_string(z) + "-" + std::to_string(r);
+      text += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20250101T000000Z\r\n" + starts[z] +
+              "\r\nDURATION:PT30M\r\nSUMMARY:" + uid + "\r\nRRULE:" + rules[r] +
+              "\r\nEND:VEVENT\r\n";
+      series.emplace_back(uid, rules[r]);
+    }
+  }
+  text += "END:VCALENDAR\r\n";
+  CalendarSet set;
+  ASSERT_TRUE(set.AddText(text, "parts"));
+
+  // Every occurrence of each series, walked by libical from DTSTART, as FillWeek stamps it.
+  icaltimezone* berlin = icaltimezone_get_builtin_timezone("Europe/Berlin");
+  std::map<std::string, std::vector<std::pair<double, std::string>>> expected;
+  for (const auto& [uid, rule] : series) {
+    const bool zoned = uid[1] == '1';
+    icaltimetype start = icaltime_from_string(zoned ? "20250330T093000" : "20250305T090000");
+    if (zoned) start = icaltime_set_timezone(&start, berlin);
+    icalrecur_iterator* it = icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), start);
+    ASSERT_NE(it, nullptr) << rule;
+    for (int n = 0; n < 2000; ++n) {
+      icaltimetype t = icalrecur_iterator_next(it);
+      if (icaltime_is_null_time(t) || t.year > 2027) break;
+      if (zoned) {
+        t.zone = berlin;
+        t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+      }
+      const double day = Date(t.year, t.month, t.day);
+      expected[uid].emplace_back(day, icaltime_as_ical_string(t));
+    }
+    icalrecur_iterator_free(it);
+    // FillWeek always shows DTSTART, as libical's iterator does.
+    if (zoned) {
+      icaltimetype utc = icaltime_convert_to_zone(start, icaltimezone_get_utc_timezone());
+      expected[uid].emplace_back(Date(utc.year, utc.month, utc.day), icaltime_as_ical_string(utc));
+    } else {
+      expected[uid].emplace_back(Date(2025, 3, 5), "20250305T090000");
+    }
+  }
+
+  THebdora control(nullptr);
+  for (int w = 0; w < 70; ++w) {
+    const TDateTime sunday = Date(2025, 3, 2) + 7 * w + (w % 3 == 0 ? 0 : 7 * (w % 5));
+    SCOPED_TRACE("week of " + std::to_string(sunday));
+    set.FillWeek(control, sunday, {.Zone = "UTC"});
+    std::map<std::string, std::set<std::string>> shown, wanted;
+    for (const Box& b : Boxes(control)) {
+      const std::size_t space = b.Misc.find(' ');
+      shown[b.Misc.substr(0, space)].insert(b.Misc.substr(space + 1));
+    }
+    for (const auto& [uid, occurrences] : expected) {
+      for (const auto& [day, stamp] : occurrences)
+        if (day >= sunday && day < sunday + 7) wanted[uid].insert(stamp);
+    }
+    EXPECT_EQ(shown, wanted);
   }
 }
 
