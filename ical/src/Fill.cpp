@@ -303,8 +303,8 @@ class Expander {
   // an ordinal names) and its place among the intervals from DTSTART. Every
   // occurrence's day passes them all, so a false needs no iterator: most
   // monthly rules and every-other rules are not near a given week.
-  static bool AnyDayCanMatch(const detail::Series& s, const icalrecurrencetype& rule,
-                             Seconds from, Seconds to) {
+  static bool AnyDayCanMatch(const detail::Series& s, const icalrecurrencetype& rule, Seconds from,
+                             Seconds to) {
     if (rule.rscale != nullptr || rule.interval < 1) return true;
     const icaltimetype& start = s.DtStart;
     const auto wallOf = [&](Seconds key) {
@@ -343,7 +343,8 @@ class Expander {
       }
       if (rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX) {
         bool found = false;
-        for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX;
+             ++i)
           found = found || rule.by_month[i] == t.month;
         if (!found) continue;
       }
@@ -368,7 +369,8 @@ class Expander {
           } else if (position > 0) {
             found = found || (t.day > 7 * (position - 1) && t.day <= 7 * position);
           } else {
-            found = found || (t.day > length + 7 * position && t.day <= length + 7 * (position + 1));
+            found =
+                found || (t.day > length + 7 * position && t.day <= length + 7 * (position + 1));
           }
         }
         if (!found) continue;

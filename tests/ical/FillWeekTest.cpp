@@ -81,18 +81,19 @@ TEST(FillWeek, ChosenColoursKeepTheTextsOfThePaletteReadable) {
     EXPECT_GE(1.05 / (Luminance(ColorForName(name, true)) + 0.05), 4.5) << name;
   }
   CalendarSet set = LoadFixtures({"recurrence.ics", "spans.ics"});
-  ASSERT_TRUE(set.AddText(
-      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260105T090000\r\n"
-      "CATEGORIES:ann\r\nSUMMARY:A\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-      "team"));
+  ASSERT_TRUE(
+      set.AddText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260105T090000\r\n"
+                  "CATEGORIES:ann\r\nSUMMARY:A\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                  "team"));
   THebdora control(nullptr);
   set.FillWeek(control, Date(2026, 1, 4),
                {.Zone = "UTC", .User = FillOptions::UserFrom::Categories, .DarkPalette = true});
   const auto colorOf = [&](const char* user) {
     const int at = control.UserColors().IndexOf(user);
     EXPECT_GE(at, 0) << user;
-    return at < 0 ? TColor{0}
-                  : static_cast<const TUserColor&>(*control.UserColors().Entries()[at].Object).Color;
+    return at < 0
+               ? TColor{0}
+               : static_cast<const TUserColor&>(*control.UserColors().Entries()[at].Object).Color;
   };
   EXPECT_EQ(colorOf("Rules"), ColorForName("Rules", true));
   EXPECT_EQ(colorOf("team"), ColorForName("team", true));

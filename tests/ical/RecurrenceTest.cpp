@@ -107,9 +107,15 @@ TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
       "DTSTART;VALUE=DATE:20250228",
   };
   const std::vector<std::string> rules = {
-      "FREQ=DAILY",          "FREQ=DAILY;INTERVAL=3;COUNT=40", "FREQ=WEEKLY;INTERVAL=2",
-      "FREQ=WEEKLY;COUNT=9", "FREQ=MONTHLY",                   "FREQ=MONTHLY;INTERVAL=5;COUNT=7",
-      "FREQ=YEARLY",         "FREQ=DAILY;INTERVAL=2;UNTIL=",   "FREQ=MONTHLY;UNTIL=",
+      "FREQ=DAILY",
+      "FREQ=DAILY;INTERVAL=3;COUNT=40",
+      "FREQ=WEEKLY;INTERVAL=2",
+      "FREQ=WEEKLY;COUNT=9",
+      "FREQ=MONTHLY",
+      "FREQ=MONTHLY;INTERVAL=5;COUNT=7",
+      "FREQ=YEARLY",
+      "FREQ=DAILY;INTERVAL=2;UNTIL=",
+      "FREQ=MONTHLY;UNTIL=",
   };
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
   int index = 0;
@@ -118,15 +124,16 @@ TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
     const bool zoned = start.find("TZID") != std::string::npos || start.back() == 'Z';
     const std::string month = start.substr(start.find(':') + 5, 2);
     for (std::string rule : rules) {
-      if (rule.back() == '=') rule += date ? "20250815" : zoned ? "20250815T120000Z" : "20250815T120000";
-      const std::string neutral =
-          rule.find("YEARLY") != std::string::npos ? ";BYMONTH=" + month
-                                                   : ";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12";
+      if (rule.back() == '=')
+        rule += date ? "20250815" : zoned ? "20250815T120000Z" : "20250815T120000";
+      const std::string neutral = rule.find("YEARLY") != std::string::npos
+                                      ? ";BYMONTH=" + month
+                                      : ";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12";
       for (const std::string& form : {std::string("plain"), std::string("libical")}) {
         text += "BEGIN:VEVENT\r\nUID:" + form + "-" + std::to_string(index) +
                 "\r\nDTSTAMP:20250101T000000Z\r\n" + start + "\r\n" +
-                (date ? "DURATION:P1D" : "DURATION:PT50M") + "\r\nSUMMARY:" +
-                std::to_string(index) + "\r\nRRULE:" + rule +
+                (date ? "DURATION:P1D" : "DURATION:PT50M") +
+                "\r\nSUMMARY:" + std::to_string(index) + "\r\nRRULE:" + rule +
                 (form == "plain" ? "" : neutral) + "\r\nEND:VEVENT\r\n";
       }
       ++index;
@@ -210,7 +217,8 @@ TEST(RecurrenceDayParts, WeeksShowWhatLibicalsIteratorGives) {
     const bool zoned = uid[1] == '1';
     icaltimetype start = icaltime_from_string(zoned ? "20250330T093000" : "20250305T090000");
     if (zoned) start = icaltime_set_timezone(&start, berlin);
-    icalrecur_iterator* it = icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), start);
+    icalrecur_iterator* it =
+        icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), start);
     ASSERT_NE(it, nullptr) << rule;
     for (int n = 0; n < 2000; ++n) {
       icaltimetype t = icalrecur_iterator_next(it);
