@@ -140,6 +140,10 @@ class Expander {
       }
       if (ExpandByArithmetic(s, rule, from, to, reach, consider, cut)) continue;
       if (!AnyDayCanMatch(s, rule, from - reach, to)) continue;
+      if (const auto last = LastDayOfCount(s, rule);
+          last && *last + 2 < FloorDiv(WallOfSeries(s, from - reach), kDay)) {
+        continue;  // a COUNT rule that has surely ended before the week
+      }
       detail::RuleCache& cache = s.Caches[index];
       if (cache.CountEnd != detail::RuleCache::kUnknown && cache.CountEnd < from - reach)
         continue;  // a COUNT rule that an earlier fill walked to its end
@@ -378,6 +382,57 @@ class Expander {
       return true;
     }
     return false;
+  }
+
+  // The wall clock of the series at an instant (floating: the seconds as given).
+  static Seconds WallOfSeries(const detail::Series& s, Seconds key) {
+    return s.Master.Floating || s.DtStart.zone == nullptr ? key
+                                                          : detail::WallIn(key, s.DtStart.zone);
+  }
+
+  // For a COUNT rule whose every interval holds the same days (WEEKLY on plain
+  // weekdays, MONTHLY on days of the month that every month has), a day by
+  // which its COUNT is surely spent: DTSTART's interval, then enough whole
+  // intervals for COUNT. Nothing for any other rule.
+  static std::optional<Seconds> LastDayOfCount(const detail::Series& s,
+                                               const icalrecurrencetype& rule) {
+    if (rule.count <= 0 || rule.rscale != nullptr || rule.interval < 1) return std::nullopt;
+    if (rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+        rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+      return std::nullopt;
+    }
+    const Seconds firstDay = FloorDiv(detail::WallSeconds(s.DtStart), kDay);
+    int perInterval = 0;
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE && rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
+        rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+      std::set<int> days;
+      for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0) return std::nullopt;
+        days.insert(static_cast<int>(icalrecurrencetype_day_day_of_week(rule.by_day[i])));
+      }
+      perInterval = static_cast<int>(days.size());
+      const Seconds intervals = (rule.count + perInterval - 1) / perInterval + 1;
+      return firstDay + (intervals + 1) * rule.interval * 7;
+    }
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE && rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
+        rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+      std::set<int> days;
+      for (int i = 0;
+           i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const int v = rule.by_month_day[i];
+        if (v < 1 || v > 28) return std::nullopt;
+        days.insert(v);
+      }
+      perInterval = static_cast<int>(days.size());
+      const Seconds intervals = (rule.count + perInterval - 1) / perInterval + 1;
+      return firstDay + (intervals + 1) * rule.interval * 31;
+    }
+    return std::nullopt;
   }
 
   // The occurrence at key written in the series' own zone and form.
