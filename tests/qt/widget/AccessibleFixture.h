@@ -64,8 +64,19 @@ class AccessibleTest : public ::testing::Test {
     widget->activateWindow();
     static_cast<void>(QTest::qWaitForWindowActive(widget.get()));  // the focus below is what counts
     widget->setFocus(Qt::OtherFocusReason);
-    for (int waited = 0; !widget->hasFocus() && waited < 5000; waited += 10) QTest::qWait(10);
-    QCoreApplication::processEvents();
+    // Without a window manager the activation can come and go while the X
+    // server settles (slowly under the sanitizers): ask again until the focus
+    // has held for 100 ms.
+    for (int waited = 0, held = 0; held < 100 && waited < 10000; waited += 10) {
+      if (widget->hasFocus()) {
+        held += 10;
+      } else {
+        held = 0;
+        widget->activateWindow();
+        widget->setFocus(Qt::OtherFocusReason);
+      }
+      QTest::qWait(10);
+    }
     ASSERT_TRUE(widget->hasFocus());
     calendar = QAccessible::queryAccessibleInterface(widget.get());
     ASSERT_NE(calendar, nullptr);
