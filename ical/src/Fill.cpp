@@ -131,6 +131,8 @@ class Expander {
     // after the week needs no rule worked out, which is most of a long file.
     for (std::size_t index = 0; m.Start < to && index < s.Rules.size(); ++index) {
       icalrecurrencetype rule = icalrecurrencetype_from_string(s.Rules[index].c_str());
+      // The parse gives an RSCALE name of its own, for the caller to free.
+      const std::unique_ptr<char, decltype(&std::free)> rscale(rule.rscale, &std::free);
       if (rule.freq == ICAL_NO_RECURRENCE) continue;
       if (rule.count == 0 && !icaltime_is_null_time(rule.until)) {
         icaltimetype until = rule.until;

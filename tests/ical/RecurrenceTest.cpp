@@ -258,6 +258,24 @@ TEST(RecurrenceDayParts, WeeksShowWhatLibicalsIteratorGives) {
   }
 }
 
+// A rule with RSCALE goes to libical's iterator week after week, its scale
+// name freed each time (the sanitizer build sees a leak otherwise).
+TEST(RecurrenceScale, AGregorianRscaleRuleShowsItsOccurrences) {
+  CalendarSet set;
+  ASSERT_TRUE(
+      set.AddText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:r\r\nDTSTART:20260105T090000\r\n"
+                  "DURATION:PT1H\r\nRRULE:RSCALE=GREGORIAN;FREQ=WEEKLY;COUNT=2\r\nSUMMARY:R\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                  "scale"));
+  THebdora control(nullptr);
+  for (const TDateTime week : {Date(2026, 1, 4), Date(2026, 1, 11), Date(2026, 1, 18)}) {
+    set.FillWeek(control, week, {.Zone = "UTC"});
+    const std::vector<Slot> expected =
+        week < Date(2026, 1, 18) ? std::vector<Slot>{{1, "9:00", "10:00"}} : std::vector<Slot>{};
+    EXPECT_EQ(SlotsOf(control, "R"), expected) << week;
+  }
+}
+
 TEST(RecurrenceOverrides, MovedOccurrenceReplacesItsOriginalAndCancelledOneIsGone) {
   CalendarSet set = LoadFixtures({"overrides.ics"});
   THebdora control(nullptr);
