@@ -183,18 +183,31 @@ void BM_Load(benchmark::State& state) {
                           static_cast<std::int64_t>(fs::file_size(path)));
 }
 
+// A 700 x 400 week drawn through the Qt raster driver onto an image host, as
+// a widget would show it; the process driver is restored afterwards. The week
+// goes before its host, as the members are destroyed in reverse order.
+struct ShownWeek {
+  ShownWeek() : previous(vcl::SetGraphicsDriver(std::make_shared<vclqt::QtGraphicsDriver>())) {
+    week.Font().Name = "DejaVu Sans";
+    week.SetBounds(0, 0, 700, 400);
+    host.bind(week);
+  }
+  ~ShownWeek() { vcl::SetGraphicsDriver(previous); }
+  ShownWeek(const ShownWeek&) = delete;
+  ShownWeek& operator=(const ShownWeek&) = delete;
+
+  std::shared_ptr<vcl::TGraphicsDriver> previous;
+  vclqt::QtImageHost host;
+  hebdora::THebdora week{nullptr};
+};
+
 void BM_FillWeek(benchmark::State& state) {
   const std::string& path = CalendarFile(static_cast<int>(state.range(0)));
   hebdora::ical::CalendarSet set;
   set.AddFile(path);
-  auto driver = std::make_shared<vclqt::QtGraphicsDriver>();
-  auto previous = vcl::SetGraphicsDriver(driver);
   {
-    vclqt::QtImageHost host;
-    hebdora::THebdora week(nullptr);
-    week.Font().Name = "DejaVu Sans";
-    week.SetBounds(0, 0, 700, 400);
-    host.bind(week);
+    ShownWeek shown;
+    hebdora::THebdora& week = shown.week;
     const vcl::TDateTime first = vcl::EncodeDate(2026, 1, 7);
     const hebdora::ical::FillOptions options{.Zone = "Europe/Berlin"};
     set.FillWeek(week, first, options);  // sizes the bitmap, loads the zones
@@ -206,19 +219,13 @@ void BM_FillWeek(benchmark::State& state) {
     state.counters["boxes"] =
         benchmark::Counter(static_cast<double>(boxes) / static_cast<double>(state.iterations()));
   }
-  vcl::SetGraphicsDriver(previous);
 }
 
 void BM_FillWeekFirst(benchmark::State& state) {
   const std::string& path = CalendarFile(static_cast<int>(state.range(0)));
-  auto driver = std::make_shared<vclqt::QtGraphicsDriver>();
-  auto previous = vcl::SetGraphicsDriver(driver);
   {
-    vclqt::QtImageHost host;
-    hebdora::THebdora week(nullptr);
-    week.Font().Name = "DejaVu Sans";
-    week.SetBounds(0, 0, 700, 400);
-    host.bind(week);
+    ShownWeek shown;
+    hebdora::THebdora& week = shown.week;
     const hebdora::ical::FillOptions options{.Zone = "Europe/Berlin"};
     const vcl::TDateTime warm = vcl::EncodeDate(2023, 1, 4);
     int n = 0;
@@ -238,7 +245,6 @@ void BM_FillWeekFirst(benchmark::State& state) {
     state.counters["boxes"] =
         benchmark::Counter(static_cast<double>(boxes) / static_cast<double>(state.iterations()));
   }
-  vcl::SetGraphicsDriver(previous);
 }
 
 void Cases(benchmark::internal::Benchmark* b) {
