@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Hebdora: `make run` renders the sample week, `make test` runs the whole suite.
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -62,6 +63,11 @@ format: | deps
 format-check: | deps
 	@test -n "$(CLANG_FORMAT)" || { echo "clang-format is missing: scripts/install-deps"; exit 1; }
 	@$(CXX_FILES) | xargs -0 -r $(CLANG_FORMAT) --dry-run -Werror
+	@missing=$$($(CXX_FILES) | xargs -0 -r grep -L 'SPDX-License-Identifier: MIT'); \
+	  if [ -n "$$missing" ]; then echo "no SPDX-License-Identifier line:"; echo "$$missing"; exit 1; fi
+
+# Unformatted code or a source file without its licence line fails the suite.
+test: format-check
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(NOQTBUILD) $(CLANGBUILD)

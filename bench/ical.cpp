@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // iCalendar calendars: loading against libical's parser alone, filling and
 // painting one week, and the memory a loaded set holds.
 //
@@ -144,9 +145,8 @@ const std::string& CalendarFile(int events) {
   static std::map<int, std::string> files;
   auto found = files.find(events);
   if (found != files.end()) return found->second;
-  const fs::path path =
-      fs::temp_directory_path() /
-      ("hebdora-bench-" + std::to_string(::getpid()) + "-" + std::to_string(events) + ".ics");
+  const fs::path path = fs::temp_directory_path() / ("hebdora-bench-" + std::to_string(::getpid()) +
+                                                     "-" + std::to_string(events) + ".ics");
   std::ofstream(path, std::ios::binary) << GenerateCalendar(events);
   return files.emplace(events, path.string()).first->second;
 }
@@ -236,8 +236,8 @@ void BM_FillWeekFirst(benchmark::State& state) {
       set->AddFile(path);
       set->FillWeek(week, warm, options);  // a week before every event: zones and bitmap only
       state.ResumeTiming();
-      boxes += set->FillWeek(week, vcl::EncodeDate(2026, 1, 7) + 7 * (n++ % 52), options)
-                   .Appointments;
+      boxes +=
+          set->FillWeek(week, vcl::EncodeDate(2026, 1, 7) + 7 * (n++ % 52), options).Appointments;
       state.PauseTiming();
       set.reset();
       state.ResumeTiming();

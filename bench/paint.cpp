@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paint through the Qt raster driver against plain QPainter baselines.
 //
 // BM_Paint: one full THebdora paint, the control bound to an image host whose
@@ -462,8 +463,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf(
           "\nSetTime on 1,000 and its paint: %.1fus; repaint of those 1,001: %.1fus, ratio %.3f",
           add, same, add / same);
-      if (repaint > 0) std::printf("; repaint of 1,001 filled alike: %.1fus, ratio %.3f", repaint,
-                                   add / repaint);
+      if (repaint > 0)
+        std::printf("; repaint of 1,001 filled alike: %.1fus, ratio %.3f", repaint, add / repaint);
       std::printf("\n");
     }
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer benchmarks: one WM_MOUSEMOVE dispatch and one MousetoDateTime with
 // 10 to 100,000 appointments spread over the week, against one full 700 x 400
 // paint of 100 appointments through the Qt raster driver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field routine benchmarks: GetValueCount, GetValue of the last field and
 // ConvTime over texts of 1,000 to 400,000 delimiters. The field walk is one
 // pass over the text, so the time per byte stays flat as the text grows.

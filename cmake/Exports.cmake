@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What each library exports.
 #
 # All code is compiled with hidden visibility; a library's API is what its

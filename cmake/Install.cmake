@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the libraries, their headers, the CMake package Hebdora
 # (find_package(Hebdora) gives Hebdora::Hebdora, Hebdora::Widget and
 # Hebdora::ICal), the pkg-config files hebdora.pc and hebdora-ical.pc, the Qt Designer plugin and the two programs.

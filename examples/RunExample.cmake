@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the null example (PROGRAM) and checks its exit code and what it printed,
 # in order.
 execute_process(COMMAND ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A THebdora driven into random states by the input: properties, sizes,
 // appointments, user colours, filters and pointer moves, drawing through the
 // recording driver onto a recording host. Each action checks the contract of
@@ -22,10 +23,10 @@ namespace hebdora::fuzz {
 // Texts that reach the control's time, day and user fields: the usual ones,
 // the edge cases of the scale and the parsers, and whatever the input gives.
 inline std::string ConsumeTimeText(FuzzedDataProvider& input) {
-  static const char* const kTimes[] = {"8:00",  "17:00", "0:00",  "23:59", "23:59:59", "12:00",
-                                       " 9:00", "9:00 ", "10:30", "8:30",  "24:00",    "x",
-                                       "",      "9:7x",  "13:45", "00:00", "3/1/2000 8:00",
-                                       "12/29/1899 8:00", "12:00:30", "0:00:00.001"};
+  static const char* const kTimes[] = {
+      "8:00",  "17:00", "0:00",          "23:59",           "23:59:59", "12:00",      " 9:00",
+      "9:00 ", "10:30", "8:30",          "24:00",           "x",        "",           "9:7x",
+      "13:45", "00:00", "3/1/2000 8:00", "12/29/1899 8:00", "12:00:30", "0:00:00.001"};
   if (input.ConsumeBool()) return input.PickValueInArray(kTimes);
   return input.ConsumeRandomLengthString(16);
 }
@@ -85,8 +86,8 @@ class FuzzedControl {
     const Outcome got = OutcomeOf(what, call);
     const PaintExpectation want = PaintModel::Of(*control_);
     const bool done = got == Outcome::Completes;
-    FUZZ_REQUIRE(got == want.outcome,
-                 std::string(what) + ": the paint " + Name(got) + ", the model " + Name(want.outcome));
+    FUZZ_REQUIRE(got == want.outcome, std::string(what) + ": the paint " + Name(got) +
+                                          ", the model " + Name(want.outcome));
     FUZZ_REQUIRE(Copies(logged) == (done ? 1 : 0), std::string(what) + ": copies to the screen");
     FUZZ_REQUIRE(paints_ - paints == (done ? 1 : 0), std::string(what) + ": OnPaint count");
     for (std::size_t i = 0; i < 7; ++i) {
@@ -147,9 +148,9 @@ class FuzzedControl {
       case 3: {
         const double value = ConsumeDateValue(input);
         NotPainting("SetWeekDate", [&] { c.SetWeekDate(value); });
-        FUZZ_REQUIRE(std::bit_cast<std::uint64_t>(c.WeekDate()) ==
-                         std::bit_cast<std::uint64_t>(value),
-                     "SetWeekDate did not store");
+        FUZZ_REQUIRE(
+            std::bit_cast<std::uint64_t>(c.WeekDate()) == std::bit_cast<std::uint64_t>(value),
+            "SetWeekDate did not store");
         break;
       }
       case 4:
@@ -231,9 +232,9 @@ class FuzzedControl {
     int overs = 0, offs = 0;
     c.SetOnOverAppt([&](vcl::TObject*, vcl::Integer&, vcl::Integer&, vcl::String) { ++overs; });
     c.SetOnOffAppt([&](vcl::TObject*) { ++offs; });
-    FUZZ_REQUIRE(Returns<>("WM_MOUSEMOVE",
-                           [&] { c.Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(x, y)); }),
-                 "a pointer move raised");
+    FUZZ_REQUIRE(
+        Returns<>("WM_MOUSEMOVE", [&] { c.Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(x, y)); }),
+        "a pointer move raised");
     c.SetOnOverAppt(nullptr);
     c.SetOnOffAppt(nullptr);
     FUZZ_REQUIRE(c.Hint() == (keyed ? HintAppointments : HintOpen), "hint of column " + key);
@@ -261,7 +262,8 @@ class FuzzedControl {
     const std::string misc = ConsumeShortText(input);
     const vcl::Integer before = c.Times()->Count();
     if (day < 0 || day > 6) {
-      NotPainting("SetTime of an ignored day", [&] { c.SetTime(day, start, end, text, user, misc); });
+      NotPainting("SetTime of an ignored day",
+                  [&] { c.SetTime(day, start, end, text, user, misc); });
       FUZZ_REQUIRE(c.Times()->Count() == before, "an ignored day changed Times");
       return;
     }
@@ -306,9 +308,9 @@ class FuzzedControl {
     FUZZ_REQUIRE(taken.size() == (value != nullptr ? list.Entries().size() : 0),
                  "SetTimes took another count");
     for (std::size_t i = 0; i < taken.size(); ++i) {
-      FUZZ_REQUIRE(taken[i].Text == list.Entries()[i].Text &&
-                       taken[i].Object == list.Entries()[i].Object,
-                   "SetTimes did not take the entries as they are");
+      FUZZ_REQUIRE(
+          taken[i].Text == list.Entries()[i].Text && taken[i].Object == list.Entries()[i].Object,
+          "SetTimes did not take the entries as they are");
     }
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The short date format a date target runs under: one of a few common ones
 // or any text the input gives, which the layer takes or refuses.
 #pragma once
@@ -20,8 +21,8 @@ inline void ChooseShortDateFormat(FuzzedDataProvider& input) {
     format = input.ConsumeRandomLengthString(16);
   }
   const std::string before = vcl::ShortDateFormat();
-  const bool taken = Returns<vcl::EConvertError>("SetShortDateFormat",
-                                                 [&] { vcl::SetShortDateFormat(format); });
+  const bool taken =
+      Returns<vcl::EConvertError>("SetShortDateFormat", [&] { vcl::SetShortDateFormat(format); });
   if (taken) {
     FUZZ_REQUIRE(vcl::ShortDateFormat() == format, format);
   } else {

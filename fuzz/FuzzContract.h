@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the fuzz targets: reading the input as values, and checking a
 // contract so that a broken one aborts with a message (libFuzzer then keeps
 // the input as a finding).
@@ -60,7 +61,7 @@ bool Returns(const char* what, F&& f) {
 }  // namespace hebdora::fuzz
 
 // Aborts with the condition's text and a detail when cond is false.
-#define FUZZ_REQUIRE(cond, detail)                                               \
-  do {                                                                           \
+#define FUZZ_REQUIRE(cond, detail)                                         \
+  do {                                                                     \
     if (!(cond)) ::hebdora::fuzz::Broken(#cond, std::string() + (detail)); \
   } while (0)

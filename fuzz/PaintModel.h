@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small model of what one paint of a THebdora must do, worked out from the
 // control's state alone: whether it completes or which error ends it, the
 // dates of the columns it reaches, and the extent of every box it draws. The
@@ -53,8 +54,8 @@ Outcome OutcomeOf(const char* what, F&& f) {
 
 struct PaintExpectation {
   Outcome outcome = Outcome::Completes;
-  int columns = 0;                 // columns whose date the paint writes
-  std::vector<double> days;        // their dates
+  int columns = 0;                       // columns whose date the paint writes
+  std::vector<double> days;              // their dates
   std::vector<const TApptTimes*> drawn;  // records whose box is drawn, in order
   std::vector<std::int32_t> tops, bottoms;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit Hebdora: the week-calendar control THebdora, its records and tables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource PACKAGEINFO: what the package requires and contains, written at
 // compile time in the layout that vcl::ReadPackageInfo reads.
 #include <array>

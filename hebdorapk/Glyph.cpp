@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource THEBDORA: the palette glyph, generated at compile time from the
 // picture it shows, a small week sheet:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package's start-up and shut-down, its unit table and its resources.
 //
 // The unit table lists the units that take part in start-up here, in start-up

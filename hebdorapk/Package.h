@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package Hebdorapk: its entry points and resources.
 //
 // The entry points have C linkage so that the package loader (vcl50/Packages.h)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Palette registration of the unit Hebdora.
 #include "hebdora/Hebdora.h"
 #include "vcl50/Packages.h"

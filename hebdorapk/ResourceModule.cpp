@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's attach and detach: its language resource module.
 //
 // When the library is attached to the process, the resource library beside

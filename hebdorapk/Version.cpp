@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource VS_VERSION_INFO: the project's version (given by the build) with one
 // US English string table in code page 1252.
 #include "hebdorapk/Package.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AppointmentFile.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appointment files of the Hebdora applications: one appointment per line,
 // day index (0-6), start, end, text, user and misc text separated by tabs.
 #pragma once

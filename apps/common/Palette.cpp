@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Palette.h"
 
 #include <QColor>
@@ -30,7 +31,8 @@ QPalette DarkPalette() {
   p.setColor(QPalette::LinkVisited, QColor(130, 90, 200));
   p.setColor(QPalette::Highlight, highlight);
   p.setColor(QPalette::HighlightedText, Qt::white);
-  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
     p.setColor(QPalette::Disabled, role, disabledText);
   }
   p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));

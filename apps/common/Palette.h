@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palettes the Hebdora applications offer, and which sample colour set
 // goes with a palette.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Quote.h"
 
 namespace hebdora::apps {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quoting outside text in messages. Command-line values and lines of files
 // reach the terminal only through these helpers, so a message never carries
 // raw control bytes, invalid UTF-8, a NUL that would cut it short, or a value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SampleWeek.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in sample week of the Hebdora applications, shared by
 // hebdora-render and hebdora-demo.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DemoWindow.h"
 
 #include <QComboBox>
@@ -61,7 +62,8 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   m_feed->setOptions(options);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  QAction* open = file->addAction(QStringLiteral("&Open calendar..."), this, &DemoWindow::chooseCalendars);
+  QAction* open =
+      file->addAction(QStringLiteral("&Open calendar..."), this, &DemoWindow::chooseCalendars);
   open->setShortcut(QKeySequence::Open);
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
@@ -89,7 +91,8 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   connect(m_calendar, &THebdoraWidget::clicked, this, &DemoWindow::showClickedTime);
   connect(m_calendar, &THebdoraWidget::appointmentActivated, this, &DemoWindow::showActivated);
   connect(m_calendar, &THebdoraWidget::timeActivated, this, &DemoWindow::showClickedTime);
-  connect(m_users, &QComboBox::currentIndexChanged, this, [this](int index) { filterUsers(index); });
+  connect(m_users, &QComboBox::currentIndexChanged, this,
+          [this](int index) { filterUsers(index); });
 
   m_calendar->showToday();
   showWeekTitle(m_calendar->week());
@@ -135,7 +138,8 @@ void DemoWindow::listSources() {
 }
 
 void DemoWindow::showWeekTitle(const QDate& first) {
-  m_week->setText(QStringLiteral("Week of %1 to %2").arg(DayText(first), DayText(first.addDays(6))));
+  m_week->setText(
+      QStringLiteral("Week of %1 to %2").arg(DayText(first), DayText(first.addDays(6))));
 }
 
 void DemoWindow::filterUsers(int index) {
@@ -151,7 +155,7 @@ void DemoWindow::filterUsers(int index) {
 void DemoWindow::showClickedTime(const QDateTime& when) {
   // Positions far outside the day's hours have no time on the grid.
   m_click->setText(when.isValid() ? when.toString(QStringLiteral("dddd d MMMM yyyy, H:mm"))
-                                 : QStringLiteral("No time at this position"));
+                                  : QStringLiteral("No time at this position"));
 }
 
 void DemoWindow::showActivated(int index) {
@@ -161,9 +165,9 @@ void DemoWindow::showActivated(int index) {
       dynamic_cast<const TApptTimes*>(entries[static_cast<std::size_t>(index)].Object.get());
   if (record == nullptr) return;
   m_hover->setText(QStringLiteral("Opened %1, %2 to %3")
-                      .arg(QString::fromStdString(record->sText),
-                           QString::fromStdString(record->sStart),
-                           QString::fromStdString(record->sEnd)));
+                       .arg(QString::fromStdString(record->sText),
+                            QString::fromStdString(record->sStart),
+                            QString::fromStdString(record->sEnd)));
 }
 
 }  // namespace hebdora::demo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's main window: the week calendar with the sample appointments,
 // week navigation, a user filter, a status bar, and File > Open calendar...
 // for real calendars.
@@ -14,7 +15,7 @@ class QLabel;
 namespace hebdora {
 class CalendarFeed;
 class THebdoraWidget;
-}
+}  // namespace hebdora
 
 namespace hebdora::demo {
 

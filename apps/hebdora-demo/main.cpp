@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hebdora-demo: a window with the week calendar and the sample appointments.
 //
 //   --screenshot FILE  save a picture of the window once it is shown, then quit
@@ -17,8 +18,8 @@
 #include <cstdio>
 
 #include "DemoWindow.h"
-#include "hebdora/qt/THebdoraWidget.h"
 #include "Palette.h"
+#include "hebdora/qt/THebdoraWidget.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Options.h"
 
 #include <algorithm>
@@ -87,7 +88,8 @@ void ParseScale(Options& options, const std::string& text) {
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (text.empty() || ec != std::errc() || stop != end || !(value >= kMinScale && value <= kMaxScale)) {
+  if (text.empty() || ec != std::errc() || stop != end ||
+      !(value >= kMinScale && value <= kMaxScale)) {
     throw UsageError{"--scale: " + Quote(text) + " is not a number from 0.25 to 8"};
   }
   options.scale = value;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of hebdora-render: the options, their values and the help
 // text, all from one table (Options.cpp). A new option is one entry there and
 // one field here.
@@ -19,13 +20,13 @@ struct Options {
   std::string dayEnd = "17:00";
   std::optional<std::string> user;
   std::optional<std::string> appointments;
-  std::vector<std::string> ics;    // calendars whose week is shown
-  std::optional<std::string> zone;  // display zone of the calendars (IANA name)
+  std::vector<std::string> ics;          // calendars whose week is shown
+  std::optional<std::string> zone;       // display zone of the calendars (IANA name)
   std::optional<std::string> exportIcs;  // where the shown week is written as iCalendar
-  std::string out = "week.png";  // "-" is standard output
-  bool darkPalette = false;      // Fusion's dark scheme instead of the platform's palette
-  double scale = 1;              // device pixels per pixel of the control (PNG only)
-  bool outGiven = false;         // --out was given (with --export-ics alone no picture is written)
+  std::string out = "week.png";          // "-" is standard output
+  bool darkPalette = false;              // Fusion's dark scheme instead of the platform's palette
+  double scale = 1;                      // device pixels per pixel of the control (PNG only)
+  bool outGiven = false;  // --out was given (with --export-ics alone no picture is written)
   bool help = false;
 };
 

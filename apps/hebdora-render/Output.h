@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the finished picture to where --out names it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hebdora-render: paints one week of a THebdora into a PNG file on Qt's
 // offscreen platform. Exit codes: 0 written, 1 paint or write failure,
 // 2 bad command line.
@@ -169,8 +170,9 @@ int Render(const Options& options, char* program) {
 
   const Format format = FormatOf(options.out);
   if (options.scale != 1 && format != Format::Png) {
-    throw UsageError{"--scale: a PDF or SVG is drawn as vectors, sharp at any size; --scale is "
-                     "for PNG output"};
+    throw UsageError{
+        "--scale: a PDF or SVG is drawn as vectors, sharp at any size; --scale is "
+        "for PNG output"};
   }
 
   // Bitmaps take their surface from the driver installed when they are made,
@@ -249,9 +251,8 @@ int Render(const Options& options, char* program) {
     case Format::Svg:
       try {
         const QString title = QStringLiteral("Hebdora week");
-        bytes = format == Format::Pdf
-                    ? hebdora::WeekToPdf(week, QGuiApplication::palette(), title)
-                    : hebdora::WeekToSvg(week, QGuiApplication::palette(), title);
+        bytes = format == Format::Pdf ? hebdora::WeekToPdf(week, QGuiApplication::palette(), title)
+                                      : hebdora::WeekToSvg(week, QGuiApplication::palette(), title);
       } catch (const std::exception& e) {
         error = Printable(e.what(), kMessageLimit);
       }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // THebdora with no toolkit at all: a host and a graphics driver that print
 // each primitive instead of drawing it, two appointments, and the pointer
 // moved onto a box and off it again.

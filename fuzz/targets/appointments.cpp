@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment file reader on any bytes: appointments that the control
 // can paint and that write back to a file read as the same, or an
 // AppointmentFileError whose message names the line and holds no raw bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DateToStr under any short date format: the calendar's dates give a text that
 // StrToDate and DecodeDate read back to the same day; every other value raises
 // EConvertError.
@@ -13,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   ChooseShortDateFormat(input);
   const double value = ConsumeDateValue(input);
-  const bool inCalendar = std::isfinite(value) && std::trunc(value) >= kFirstSerial &&
-                          std::trunc(value) <= kLastSerial;
+  const bool inCalendar =
+      std::isfinite(value) && std::trunc(value) >= kFirstSerial && std::trunc(value) <= kLastSerial;
   std::string text;
   std::string message;
   const bool written = Returns<vcl::EConvertError>("DateToStr", [&] {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DayOfWeek of any double: 1 (Sunday) to 7 (Saturday) of the date part for
 // the calendar's dates, EConvertError for every other value.
 #include <cmath>
@@ -12,10 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const double value = ConsumeDateValue(input);
   vcl::Word day = 0;
-  const bool given =
-      Returns<vcl::EConvertError>("DayOfWeek", [&] { day = vcl::DayOfWeek(value); });
-  const bool inCalendar = std::isfinite(value) && std::trunc(value) >= kFirstSerial &&
-                          std::trunc(value) <= kLastSerial;
+  const bool given = Returns<vcl::EConvertError>("DayOfWeek", [&] { day = vcl::DayOfWeek(value); });
+  const bool inCalendar =
+      std::isfinite(value) && std::trunc(value) >= kFirstSerial && std::trunc(value) <= kLastSerial;
   FUZZ_REQUIRE(given == inCalendar, std::to_string(value));
   if (!given) return 0;
   // 30 December 1899 (serial 0) was a Saturday.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecodeTime of any double: the magnitude of the fraction rounded to the
 // millisecond (a whole day gives 0:00), or EInvalidOp for NaN, infinities
 // and values outside [-2^63, 2^63).

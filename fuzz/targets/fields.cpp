@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetValueCount and GetValue against a small independent field splitter, and
 // ConvTime against its rule, for any text and delimiter.
 #include <cstdint>
@@ -17,7 +18,8 @@ std::vector<std::string> Split(const std::string& text, const std::string& delim
   if (text.empty()) return fields;
   if (delim.empty()) return {text};
   std::size_t from = 0;
-  for (std::size_t at; (at = text.find(delim, from)) != std::string::npos; from = at + delim.size()) {
+  for (std::size_t at; (at = text.find(delim, from)) != std::string::npos;
+       from = at + delim.size()) {
     fields.push_back(text.substr(from, at - from));
   }
   fields.push_back(text.substr(from));
@@ -42,7 +44,8 @@ std::optional<vcl::Integer> ReadInteger(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using hebdora::THebdora;
   FuzzedDataProvider input(data, size);
-  const std::string delim = input.ConsumeBool() ? std::string(":") : input.ConsumeRandomLengthString(4);
+  const std::string delim =
+      input.ConsumeBool() ? std::string(":") : input.ConsumeRandomLengthString(4);
   const auto n = input.ConsumeIntegral<vcl::Integer>();
   const std::string text = input.ConsumeRemainingBytesAsString();
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The iCalendar loader on any bytes, then the week of 4-10 January 2026 in two
 // zones and the export of what the control shows.
 //  - AddText raises nothing; each problem names the source, a line within the
@@ -109,7 +110,8 @@ int TestOne(const std::uint8_t* data, std::size_t size) {
   hebdora::fuzz::FuzzedControl control;
   const vcl::TDateTime week = vcl::EncodeDate(2026, 1, 7);
   for (const char* zone : {"America/New_York", "UTC"}) {
-    FUZZ_REQUIRE(control.Painting("FillWeek", [&] { set.FillWeek(control.Control(), week, {.Zone = zone}); }),
+    FUZZ_REQUIRE(control.Painting("FillWeek",
+                                  [&] { set.FillWeek(control.Control(), week, {.Zone = zone}); }),
                  zone);
   }
   const std::vector<Box> shown = Boxes(control.Control());
@@ -120,13 +122,16 @@ int TestOne(const std::uint8_t* data, std::size_t size) {
   FUZZ_REQUIRE(again.AddText(exported.Text, "export"), exported.Text);
   FUZZ_REQUIRE(again.Problems().empty(), again.Problems().front().Text() + "\n" + exported.Text);
   hebdora::fuzz::FuzzedControl second;
-  FUZZ_REQUIRE(second.Painting("FillWeek", [&] {
-    again.FillWeek(second.Control(), week,
-                   {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
-  }),
+  FUZZ_REQUIRE(second.Painting("FillWeek",
+                               [&] {
+                                 again.FillWeek(
+                                     second.Control(), week,
+                                     {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
+                               }),
                "the export");
   // A box's user is its source, which the export writes as its category.
   const std::vector<Box> back = Boxes(second.Control());
-  FUZZ_REQUIRE(back == shown, "shown:\n" + Describe(shown) + "read back:\n" + Describe(back) + exported.Text);
+  FUZZ_REQUIRE(back == shown,
+               "shown:\n" + Describe(shown) + "read back:\n" + Describe(back) + exported.Text);
   return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadPackageInfo on any bytes: a description whose independent encoding
 // (the layout of Packages.h) gives back exactly the bytes read, or
 // EPackageError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version record: ReadVersionInfo on any bytes gives a record that
 // WriteVersionInfo writes to bytes read back as the same record (and written
 // again to the same bytes), or EPackageError; WriteVersionInfo of a record
@@ -44,13 +45,14 @@ vcl::TVersionInfo ConsumeRecord(FuzzedDataProvider& input) {
 // Write, read back, write again: the same record and the same bytes.
 void RoundTrip(const vcl::TVersionInfo& info, const char* what) {
   std::vector<std::uint8_t> bytes;
-  if (!Returns<vcl::EPackageError>("WriteVersionInfo", [&] { bytes = vcl::WriteVersionInfo(info); })) {
+  if (!Returns<vcl::EPackageError>("WriteVersionInfo",
+                                   [&] { bytes = vcl::WriteVersionInfo(info); })) {
     return;
   }
   vcl::TVersionInfo back;
-  FUZZ_REQUIRE(Returns<>("ReadVersionInfo of written bytes",
-                         [&] { back = vcl::ReadVersionInfo(bytes); }),
-               what);
+  FUZZ_REQUIRE(
+      Returns<>("ReadVersionInfo of written bytes", [&] { back = vcl::ReadVersionInfo(bytes); }),
+      what);
   FUZZ_REQUIRE(back == info, std::string(what) + ": read back differently");
   FUZZ_REQUIRE(vcl::WriteVersionInfo(back) == bytes, std::string(what) + ": not stable");
 }

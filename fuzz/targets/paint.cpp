@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SetTime, SetTimes, ClearTimes, the filter writers and Paint on a control in
 // random states (FuzzedControl checks each call's contract).
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer moves and MousetoDateTime on a control in random states: the moves
 // raise nothing and keep the hover state true to the last paint;
 // MousetoDateTime takes no part of X and agrees with a small model of the

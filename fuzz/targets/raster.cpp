@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt raster device's primitives with random canvas state, coordinates
 // anywhere in the 32-bit range and a random device pixel ratio: nothing is
 // drawn outside the device pixels a primitive covers (a logical edge e at
@@ -27,8 +28,7 @@ vcl::Int64 Edge(qreal r, vcl::Int64 e) {
 
 // Device pixels from logical edges [x1, x2) x [y1, y2), widened by slack
 // device pixels on every side, clipped to a margin around the image.
-QRect Covered(qreal r, vcl::Int64 x1, vcl::Int64 y1, vcl::Int64 x2, vcl::Int64 y2,
-              int slack = 0) {
+QRect Covered(qreal r, vcl::Int64 x1, vcl::Int64 y1, vcl::Int64 x2, vcl::Int64 y2, int slack = 0) {
   const vcl::Int64 side = Edge(r, kSide);
   const vcl::Int64 left = std::max<vcl::Int64>(Edge(r, x1) - slack, -1);
   const vcl::Int64 top = std::max<vcl::Int64>(Edge(r, y1) - slack, -1);
@@ -69,7 +69,8 @@ vcl::Integer ConsumeCoordinate(FuzzedDataProvider& input) {
 }
 
 vcl::TColor ConsumeColor(FuzzedDataProvider& input) {
-  if (input.ConsumeIntegralInRange(0, 7) == 0) return 0x80000000u | input.ConsumeIntegralInRange(0, 40);
+  if (input.ConsumeIntegralInRange(0, 7) == 0)
+    return 0x80000000u | input.ConsumeIntegralInRange(0, 40);
   return input.ConsumeIntegral<vcl::TColor>() & 0x00FFFFFFu;
 }
 
@@ -93,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   device.SetDevicePixelRatio(r);
   other.SetDevicePixelRatio(otherRatio);
   other.Fill(QColor(10, 20, 30));
-  FUZZ_REQUIRE(device.Image().width() == Edge(r, kSide) && device.Image().height() == Edge(r, kSide),
-               "device size at ratio " + std::to_string(r));
+  FUZZ_REQUIRE(
+      device.Image().width() == Edge(r, kSide) && device.Image().height() == Edge(r, kSide),
+      "device size at ratio " + std::to_string(r));
 
   // A ratio out of range is refused and changes nothing.
   const qreal refused = input.ConsumeBool() ? vclqt::QtRasterDevice::kMaxRatio * 1.01
@@ -148,12 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const vcl::TColor c = canvas.Brush().Color;
           FUZZ_REQUIRE(after.pixel(static_cast<int>(ix), static_cast<int>(iy)) ==
                            qRgb(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF),
-                       "Rectangle interior is not the brush colour at ratio " +
-                           std::to_string(r) + ": " + std::to_string(x1) + "," +
-                           std::to_string(y1) + " to " + std::to_string(x2) + "," +
-                           std::to_string(y2) + ", pen " + std::to_string(canvas.Pen().Width) +
-                           " style " + std::to_string(static_cast<int>(canvas.Pen().Style)) +
-                           ", pixel " + std::to_string(ix) + "," + std::to_string(iy));
+                       "Rectangle interior is not the brush colour at ratio " + std::to_string(r) +
+                           ": " + std::to_string(x1) + "," + std::to_string(y1) + " to " +
+                           std::to_string(x2) + "," + std::to_string(y2) + ", pen " +
+                           std::to_string(canvas.Pen().Width) + " style " +
+                           std::to_string(static_cast<int>(canvas.Pen().Style)) + ", pixel " +
+                           std::to_string(ix) + "," + std::to_string(iy));
         }
         break;
       }
@@ -161,11 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device.Line(canvas, {x1, y1}, {x2, y2});
         // The pen's square reaches Width logical pixels down and right of
         // each point; a device pixel of slack for the rounding of the steps.
-        RequireUntouchedOutside(before, device.Image().copy(),
-                                Covered(r, std::min(x1, x2), std::min(y1, y2),
-                                        vcl::Int64{std::max(x1, x2)} + penWidth,
-                                        vcl::Int64{std::max(y1, y2)} + penWidth, 1),
-                                "Line");
+        RequireUntouchedOutside(
+            before, device.Image().copy(),
+            Covered(r, std::min(x1, x2), std::min(y1, y2), vcl::Int64{std::max(x1, x2)} + penWidth,
+                    vcl::Int64{std::max(y1, y2)} + penWidth, 1),
+            "Line");
         break;
       }
       case 2:
@@ -186,9 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage source = other.Image().copy();
         device.CopyRect(x1, y1, w, h, other, x2, y2);
         const QImage after = device.Image().copy();
-        RequireUntouchedOutside(before, after,
-                                Covered(r, x1, y1, vcl::Int64{x1} + w, vcl::Int64{y1} + h),
-                                "CopyRect");
+        RequireUntouchedOutside(
+            before, after, Covered(r, x1, y1, vcl::Int64{x1} + w, vcl::Int64{y1} + h), "CopyRect");
         if (otherRatio != r) break;  // scaled between ratios
         const vcl::Int64 dx = Edge(r, x1), dy = Edge(r, y1);
         const vcl::Int64 sx0 = Edge(r, x2), sy0 = Edge(r, y2);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StrToDate of any text under any short date format: a whole day of the
 // calendar that DateToStr writes back to a text StrToDate reads as the same
 // day, or EConvertError "'<text>' is not a valid date".

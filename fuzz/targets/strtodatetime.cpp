@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StrToDateTime of any text under any short date format: a finite value or
 // EConvertError with the documented message; a plain time text agrees with a
 // small independent reader of H:M[:S[.ZZZ]], alone and behind a date.

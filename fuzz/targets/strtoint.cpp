@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StrToInt against a small independent reader, and IntToStr back.
 #include <cstdint>
 #include <optional>
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   FUZZ_REQUIRE(read == expected.has_value(), "accepted or refused against the reference");
   if (read) {
-    FUZZ_REQUIRE(got == *expected, std::to_string(got) + " instead of " + std::to_string(*expected));
+    FUZZ_REQUIRE(got == *expected,
+                 std::to_string(got) + " instead of " + std::to_string(*expected));
   } else {
     FUZZ_REQUIRE(message == "'" + text + "' is not a valid integer value", message);
   }

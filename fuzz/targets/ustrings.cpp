@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: MIT
 // GetLeft and GetRight against substrings, for every count from 0 to the
 // length of the text (the range the control passes), and the documented
 // clamping outside it.
+#include "tarvek/Ustrings.h"
+
 #include <cstdint>
 #include <string>
 
 #include "FuzzContract.h"
-#include "tarvek/Ustrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The week's geometry, shared by painting and by the pointer: the layout
 // numbers of the grid and the boxes, named once, and the conversions between
 // days and x, times and y. The vertical arithmetic (time texts to times of

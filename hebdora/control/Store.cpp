@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment and user-colour store. How records are held and released
 // is told once, at TApptTimes in Hebdora.h.
 #include "hebdora/Hebdora.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control object: construction, destruction and the property writers.
 #include "hebdora/Hebdora.h"
 

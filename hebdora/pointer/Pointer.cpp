@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer tracking: the day column under the pointer, the hint, the hover
 // state with its two events, the date of the column in DayDate, and the
 // reading of a vertical position as a date and time on the quarter-hour grid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting the week: the grid of seven day columns with their headings and
 // hour labels, then one box per visible appointment. Everything is drawn into
 // the off-screen bitmap FBuffer and copied to the control's canvas in one

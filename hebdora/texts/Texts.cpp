@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field and clock texts: the delimited-field routines, the 24-hour to 12-hour
 // hour text, and the tables of hour texts and day names.
 //

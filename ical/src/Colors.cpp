@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calendar colours: the CSS colour names of a COLOR property, and a stable
 // colour for a source that has none.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export: a control's appointments of one week as an iCalendar text.
 #include <cctype>
 #include <cmath>
@@ -119,8 +120,8 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
       icalcomponent_add_property(event,
                                  icalproperty_new_summary(detail::PlainText(r->sText).c_str()));
     if (!r->sUser.empty())
-      icalcomponent_add_property(
-          event, icalproperty_new_categories(detail::PlainText(r->sUser).c_str()));
+      icalcomponent_add_property(event,
+                                 icalproperty_new_categories(detail::PlainText(r->sUser).c_str()));
     icalcomponent_add_component(calendar.get(), event);
     ++result.Written;
   }

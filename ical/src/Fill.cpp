@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filling a week: the occurrences of the Sunday-Saturday week, in the display
 // zone, cut into one box per day and handed to the control in one SetTimes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loaded form of a calendar set, shared by loading, filling and export.
 #pragma once
 
@@ -5,9 +6,9 @@ extern "C" {
 #include <libical/ical.h>
 }
 
-#include <mutex>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,14 +77,14 @@ struct RuleCache {
 // out per week and never stored.
 struct Series {
   Event Master;
-  icaltimetype DtStart{};             // DTSTART as written, with its zone
-  std::vector<std::string> Rules;     // RRULE texts
+  icaltimetype DtStart{};                 // DTSTART as written, with its zone
+  std::vector<std::string> Rules;         // RRULE texts
   mutable std::vector<RuleCache> Caches;  // per rule
-  std::vector<icaltimetype> Dates;    // RDATE values, with their zones
-  std::vector<Seconds> Excluded;      // EXDATE keys and overridden/cancelled ids, sorted
-  std::vector<Seconds> ExcludedDays;  // EXDATE DATE values (wall day starts), sorted
-  int NominalDays = 0;                // the nominal days of a DURATION (or a DATE event's days)
-  Seconds ExactSeconds = 0;           // the exact part of the duration
+  std::vector<icaltimetype> Dates;        // RDATE values, with their zones
+  std::vector<Seconds> Excluded;          // EXDATE keys and overridden/cancelled ids, sorted
+  std::vector<Seconds> ExcludedDays;      // EXDATE DATE values (wall day starts), sorted
+  int NominalDays = 0;                    // the nominal days of a DURATION (or a DATE event's days)
+  Seconds ExactSeconds = 0;               // the exact part of the duration
 };
 
 struct LoadedSource {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading: libical parses a source; its events are taken into the set's own
 // compact form and the parse tree is freed.
 #include <algorithm>

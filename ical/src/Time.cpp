@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock arithmetic on wall-clock and UTC seconds; zone conversions go
 // through libical.
 #include <chrono>

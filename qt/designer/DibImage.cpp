@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DibImage.h"
 
 namespace hebdora::designer {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of device-independent bitmaps, as the package stores its palette glyphs.
 #pragma once
 

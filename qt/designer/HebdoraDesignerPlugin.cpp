@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HebdoraDesignerPlugin.h"
 
 #include <QPixmap>
@@ -77,9 +78,12 @@ QString CustomWidget::domXml() const {
              "  <customwidget>\n"
              "   <class>%1</class>\n"
              "   <propertyspecifications>\n"
-             "    <stringpropertyspecification name=\"DayStart\" notr=\"true\" type=\"singleline\"/>\n"
-             "    <stringpropertyspecification name=\"DayEnd\" notr=\"true\" type=\"singleline\"/>\n"
-             "    <stringpropertyspecification name=\"ShowUser\" notr=\"true\" type=\"singleline\"/>\n"
+             "    <stringpropertyspecification name=\"DayStart\" notr=\"true\" "
+             "type=\"singleline\"/>\n"
+             "    <stringpropertyspecification name=\"DayEnd\" notr=\"true\" "
+             "type=\"singleline\"/>\n"
+             "    <stringpropertyspecification name=\"ShowUser\" notr=\"true\" "
+             "type=\"singleline\"/>\n"
              "   </propertyspecifications>\n"
              "  </customwidget>\n"
              " </customwidgets>\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt Designer plugin: the classes of the palette page "Hebdora" as
 // Designer custom widgets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a QtGraphicsDriver shares with the surfaces it makes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Class-library fonts as Qt fonts.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver rasterises lines itself rather than through Qt's stroker, whose
 // choice of the omitted end pixel depends on the direction of the line.
 #include "LineRaster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rasterising a canvas line into axis-aligned pixel spans.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PendingTexts.h"
 
 namespace vclqt::detail {

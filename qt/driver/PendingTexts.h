@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts on a plain background whose drawing a raster device puts off until
 // their pixels are needed, so that a text covered by what is drawn after it
 // is never rasterised.

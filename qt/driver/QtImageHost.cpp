@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hebdora/qt/driver/QtImageHost.h"
 
 #include <algorithm>

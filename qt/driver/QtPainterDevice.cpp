@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt painter driver: the canvas primitives as vector shapes and text on a
 // QPainter, and the recording bitmaps that a paint on such a device copies from.
 #include "hebdora/qt/driver/QtPainterDevice.h"

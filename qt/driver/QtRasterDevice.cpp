@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt raster driver: canvas primitives on a QImage. Plain fills are written
 // into the image's rows; text, dashed outlines and the inverting pen modes go
 // through one QPainter kept open on the image.
@@ -200,9 +201,10 @@ QColor QtRasterDevice::Private::Resolve(vcl::TColor color) {
     systemColorsKnown = 0;
   }
   if ((systemColorsKnown & bit) != 0) return QColor::fromRgb(systemColors[index]);
-  const QColor c = palette                                  ? ResolveColor(color, *palette)
-                   : settings != nullptr && settings->palette ? ResolveColor(color, *settings->palette)
-                                                              : ResolveColor(color);
+  const QColor c = palette ? ResolveColor(color, *palette)
+                   : settings != nullptr && settings->palette
+                       ? ResolveColor(color, *settings->palette)
+                       : ResolveColor(color);
   if (bit != 0) {
     systemColors[index] = c.rgb();
     systemColorsKnown |= bit;
@@ -477,9 +479,9 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
   // the outline stays invisible, so that no size overflows. Below a ratio of
   // 1 a logical pixel may cover no device pixel, so the margin counts the
   // outline in device pixels.
-  const Int64 margin =
-      penWidth + 1 +
-      static_cast<Int64>(std::ceil((d->DeviceThickness(std::max<Int64>(penWidth, 1)) + 2) / d->ratio));
+  const Int64 margin = penWidth + 1 +
+                       static_cast<Int64>(std::ceil(
+                           (d->DeviceThickness(std::max<Int64>(penWidth, 1)) + 2) / d->ratio));
   const Int64 left = Clamp64(x1, -margin, d->logicalWidth + margin);
   const Int64 right = Clamp64(x2, -margin, d->logicalWidth + margin);
   const Int64 top = Clamp64(y1, -margin, d->logicalHeight + margin);
@@ -665,7 +667,9 @@ void QtRasterDevice::CopyRect(Integer x, Integer y, Integer w, Integer h,
 QtGraphicsDriver::QtGraphicsDriver() : d(std::make_shared<QtDriverSettings>()) {}
 QtGraphicsDriver::~QtGraphicsDriver() = default;
 
-std::unique_ptr<vcl::TCanvasDevice> QtGraphicsDriver::CreateBitmapDevice() { return createDevice(); }
+std::unique_ptr<vcl::TCanvasDevice> QtGraphicsDriver::CreateBitmapDevice() {
+  return createDevice();
+}
 
 std::unique_ptr<QtRasterDevice> QtGraphicsDriver::createDevice() {
   return std::unique_ptr<QtRasterDevice>(new QtRasterDevice(d));  // its constructor is private

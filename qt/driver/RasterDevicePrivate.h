@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state behind a QtRasterDevice: its image, the painter kept open on it,
 // the colours and fonts it has resolved, and the mapping from the control's
 // logical pixels to the image's device pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain-colour fills written straight into an image's rows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TextCache.h"
 
 #include <QGuiApplication>
@@ -42,7 +43,8 @@ FontEntry::~FontEntry() {
 bool FontEntry::Sweep() {
   m_sweptPicture = m_cache.m_picture;
   const auto stale = [&](const TextEntry& e) { return e.lastPicture + 1 < m_cache.m_picture; };
-  if (std::none_of(m_texts.begin(), m_texts.end(), [&](const auto& t) { return stale(t.second); })) {
+  if (std::none_of(m_texts.begin(), m_texts.end(),
+                   [&](const auto& t) { return stale(t.second); })) {
     return false;
   }
   if (m_cache.m_beforeDrop) m_cache.m_beforeDrop();
@@ -68,8 +70,7 @@ TextEntry* FontEntry::Text(const vcl::String& text, bool measured) {
     // again, where replacing them would make every text of such a picture
     // miss in turn.
     if (text.size() > TextCache::kMaxKeptText) return nullptr;
-    const std::size_t bytes =
-        TextCache::kEntryBytes + TextCache::kBytesPerTextByte * text.size();
+    const std::size_t bytes = TextCache::kEntryBytes + TextCache::kBytesPerTextByte * text.size();
     const auto full = [&] {
       return m_texts.size() >= TextCache::kTextsPerFont ||
              m_cache.m_textBytes + bytes > TextCache::kTextBytes;
@@ -101,9 +102,8 @@ void FontEntry::Place(QPainter& painter, QPoint at) const {
 }
 
 bool FontEntry::CanKeepLayout(const vcl::String& text) const {
-  return !m_decorated && std::none_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20;
-  });
+  return !m_decorated && std::none_of(text.begin(), text.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 QStaticText FontEntry::Layout(const QString& text) const {
@@ -146,8 +146,8 @@ void FontEntry::DrawUncached(QPainter& painter, QPoint at, const vcl::String& te
   DrawPlain(painter, at, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void FontEntry::DrawClipped(QPainter& painter, QPoint at, TextEntry* entry,
-                            const vcl::String& text, const QRect* clips, int count) {
+void FontEntry::DrawClipped(QPainter& painter, QPoint at, TextEntry* entry, const vcl::String& text,
+                            const QRect* clips, int count) {
   std::optional<QStaticText> layout;
   QString plain;
   if (entry == nullptr) {
@@ -236,7 +236,7 @@ TextCache::~TextCache() = default;
 QImage& TextCache::Scratch(QSize size) {
   if (m_scratch.width() < size.width() || m_scratch.height() < size.height()) {
     m_scratch = QImage(std::max(m_scratch.width(), size.width()),
-                      std::max(m_scratch.height(), size.height()), QImage::Format_RGB32);
+                       std::max(m_scratch.height(), size.height()), QImage::Format_RGB32);
   }
   return m_scratch;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fonts a raster device has met and the texts it has drawn in each: their
 // layout, so that a repaint does not measure or shape a text again, and the
 // ready pixels of a text on a plain background, so that a repaint of an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hebdora/qt/host/ControlWidget.h"
 
 #include <QHelpEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hebdora/qt/host/Convert.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application error handler: the installed handler and the default one,
 // and the readable description of an exception.
 #include "hebdora/qt/host/ErrorHandler.h"

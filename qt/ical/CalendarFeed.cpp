@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hebdora/qt/CalendarFeed.h"
 
 #include <QDate>
@@ -24,7 +25,8 @@ class CalendarFeed::Private {
   }
 };
 
-CalendarFeed::CalendarFeed(THebdoraWidget* widget) : QObject(widget), d(std::make_unique<Private>()) {
+CalendarFeed::CalendarFeed(THebdoraWidget* widget)
+    : QObject(widget), d(std::make_unique<Private>()) {
   d->m_widget = widget;
   connect(widget, &THebdoraWidget::weekChanged, this, [this](const QDate&) { refill(); });
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar as assistive technology sees it: a table of seven days, each
 // with its shown appointments in time order.
 #pragma once

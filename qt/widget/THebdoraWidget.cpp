@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hebdora/qt/THebdoraWidget.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a THebdora shows, read for keyboard navigation, accessibility and
 // tooltips: the seven dates and, for each day, the appointments that the
 // control's paint draws, in time order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs hebdora-render and hebdora-demo as a user does: each test in a fresh
 // directory, arguments passed without a shell, exit code and both streams kept.
 #pragma once

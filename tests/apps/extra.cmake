@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The command-line tests run the real hebdora-render and hebdora-demo; the reader tests use the sample library.
 target_link_libraries(test_apps PRIVATE hebdora_sample)
 add_dependencies(test_apps hebdora-render hebdora-demo)

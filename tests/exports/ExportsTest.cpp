@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dynamic symbols of each library: its public API and nothing else.
 //
 // The build writes, for every shared library and the Designer plugin, a line
@@ -119,9 +120,10 @@ const std::vector<Expected> kExpected = {
      {},
      // Exceptions cross library boundaries and are caught by type.
      {"typeinfo for vcl::Exception", "typeinfo for vcl::EConvertError",
-      "typeinfo for vcl::EListError", "typeinfo for vcl::EMathError", "typeinfo for vcl::EZeroDivide",
-      "typeinfo for vcl::EInvalidOp", "typeinfo for vcl::EOverflow",
-      "typeinfo for vcl::EPackageError", "typeinfo for vcl::TObject", "vtable for vcl::TPaintBox"}},
+      "typeinfo for vcl::EListError", "typeinfo for vcl::EMathError",
+      "typeinfo for vcl::EZeroDivide", "typeinfo for vcl::EInvalidOp",
+      "typeinfo for vcl::EOverflow", "typeinfo for vcl::EPackageError", "typeinfo for vcl::TObject",
+      "vtable for vcl::TPaintBox"}},
     {"Hebdorapk",
      {"hebdora"},
      // The package loader looks these up by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package library's attach and detach. This program links the class
 // library but not the package, so the last UnloadPackage can really take the
 // library out of the process. Each test works on a copy of the package in a

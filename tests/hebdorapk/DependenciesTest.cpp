@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package and the class library are toolkit-free: no Qt library among
 // their direct dependencies, read from the ELF dynamic section.
 #include <elf.h>

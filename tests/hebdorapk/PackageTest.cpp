@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built package: loading it, its description and unit table,
 // registration on the palette, creating the control through the palette, the
 // unit's use counting and unloading.
@@ -16,9 +17,9 @@
 
 namespace {
 
+using ::testing::HasSubstr;
 using vcl::packages_test::LoadedPackage;
 using vcl::packages_test::PackagePath;
-using ::testing::HasSubstr;
 
 bool TablesReleased() {
   return std::all_of(hebdora::aTimes.begin(), hebdora::aTimes.end(),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package's resources: the palette glyph THEBDORA and the version record.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

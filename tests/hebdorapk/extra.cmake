@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The package library's attach and detach (AttachDetachTest.cpp), in a program
 # of its own that does not link the package, so that the library can really
 # go away.

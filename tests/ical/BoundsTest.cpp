@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input that could make a week cost without bound: rules that never end,
 // rules that fire every second, thousands of exclusions.
 #include <gtest/gtest.h>

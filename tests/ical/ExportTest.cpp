@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export: a control's week written as iCalendar, validated by libical, and
 // read back to the same appointments.
 #include <gmock/gmock.h>
@@ -103,7 +104,8 @@ TEST(Export, TextsWriteAsLibicalReadsThemBack) {
     ASSERT_TRUE(back.AddText(out.Text, "back"));
     EXPECT_TRUE(back.Problems().empty()) << back.Problems().front().Text();
     THebdora again(nullptr);
-    back.FillWeek(again, Date(2026, 1, 4), {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
+    back.FillWeek(again, Date(2026, 1, 4),
+                  {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
     ASSERT_EQ(Boxes(again).size(), 1u);
     EXPECT_EQ(Boxes(again)[0].Text, c.shown);
   }

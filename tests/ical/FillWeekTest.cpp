@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FillWeek's contract with the control: one SetTimes and one paint, the week
 // shown, the texts of each entry, and the source colours.
 #include <gtest/gtest.h>

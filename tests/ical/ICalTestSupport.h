@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading fixtures and reading back what FillWeek gave the control.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading sources: names and colours, what is left out and why, and input
 // that is broken, truncated, binary or too large.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recurrence: which occurrences of a series land in a given week, and on
 // which day and hours.
 #include <gtest/gtest.h>

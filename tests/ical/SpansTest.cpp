@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How an event's span becomes boxes: DTEND against DURATION, events over
 // midnight, events without length, all-day and multi-day events.
 #include <gtest/gtest.h>

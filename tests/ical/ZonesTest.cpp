@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time zones: floating, UTC, a VTIMEZONE of the file, a zone of the system's
 // zoneinfo, the display zone, and daylight-saving changes inside a week.
 #include <gtest/gtest.h>

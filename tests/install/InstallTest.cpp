@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installation into a temporary prefix, then programs that use it: a consumer
 // project configured with find_package(Hebdora) (and pkg-config), built and
 // run against the installed tree only.

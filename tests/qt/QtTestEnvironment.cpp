@@ -1,10 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The one QApplication of the test_qt program. Every Qt test in this program
 // (driver, host, widget, package) runs inside it; no test creates its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFont>
-
 #include <cstdlib>
 #include <memory>
 

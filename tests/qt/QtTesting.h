@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the Qt widget tests: sending pointer events and counting
 // the paint events a widget receives.
 #pragma once
@@ -10,7 +11,8 @@
 
 namespace hebdora::qt_test {
 
-inline void SendMouse(QWidget& w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+inline void SendMouse(QWidget& w, QEvent::Type type, QPoint pos,
+                      Qt::MouseButton button = Qt::NoButton,
                       Qt::MouseButtons buttons = Qt::NoButton,
                       Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QMouseEvent event(type, QPointF(pos), QPointF(w.mapToGlobal(pos)), button, buttons, mods);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The vector export tests write SVG and read it back as XML.
 find_package(Qt6 REQUIRED COMPONENTS Test Svg Xml)
 target_link_libraries(test_qt PRIVATE Qt6::Test Qt6::Widgets)

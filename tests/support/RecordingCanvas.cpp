@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/RecordingCanvas.h"
 
 namespace hebdora::testing {
@@ -35,7 +36,8 @@ void RecordingDevice::Line(const vcl::TCanvas& c, vcl::TPoint from, vcl::TPoint 
 void RecordingDevice::CopyRect(vcl::Integer x, vcl::Integer y, vcl::Integer w, vcl::Integer h,
                                vcl::TCanvasDevice& source, vcl::Integer sx, vcl::Integer sy) {
   const auto* rec = dynamic_cast<const RecordingDevice*>(&source);
-  Record(Op::CopyRect, nullptr, {x, y, vcl::WrapAdd(x, w), vcl::WrapAdd(y, h)}, {sx, sy}, {}, rec ? rec->Id() : 0);
+  Record(Op::CopyRect, nullptr, {x, y, vcl::WrapAdd(x, w), vcl::WrapAdd(y, h)}, {sx, sy}, {},
+         rec ? rec->Id() : 0);
 }
 
 void RecordingDevice::SetSize(vcl::Integer width, vcl::Integer height) {

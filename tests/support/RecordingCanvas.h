@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A graphics driver whose surfaces log every drawing call with the state it
 // was made in, so geometry can be tested exactly without pixels.
 #pragma once
@@ -14,15 +15,16 @@ enum class Op { Rectangle, TextOut, TextRect, Line, CopyRect, SetSize };
 
 struct DrawCall {
   Op op;
-  int device;          // id of the surface drawn on (RecordingDevice::Id)
-  vcl::TRect rect;     // Rectangle: x1,y1,x2,y2; TextRect: the clip rect; Line: from (Left,Top) to (Right,Bottom);
-                       // CopyRect: x, y, x + w, y + h; SetSize: 0, 0, w, h
-  vcl::TPoint at;      // TextOut/TextRect: text position; CopyRect: source origin
+  int device;  // id of the surface drawn on (RecordingDevice::Id)
+  // Rectangle: x1,y1,x2,y2; TextRect: the clip rect; Line: from (Left,Top) to
+  // (Right,Bottom); CopyRect: x, y, x + w, y + h; SetSize: 0, 0, w, h
+  vcl::TRect rect;
+  vcl::TPoint at;  // TextOut/TextRect: text position; CopyRect: source origin
   vcl::String text;
   vcl::TFont font;
   vcl::TBrush brush;
   vcl::TPen pen;
-  int source = -1;     // CopyRect: id of the source surface
+  int source = -1;  // CopyRect: id of the source surface
 };
 
 using DrawLog = std::vector<DrawCall>;
@@ -34,7 +36,8 @@ class RecordingDevice : public vcl::TCanvasDevice {
 
   void Rectangle(const vcl::TCanvas& c, vcl::Integer x1, vcl::Integer y1, vcl::Integer x2,
                  vcl::Integer y2) override;
-  void TextOut(const vcl::TCanvas& c, vcl::Integer x, vcl::Integer y, const vcl::String& text) override;
+  void TextOut(const vcl::TCanvas& c, vcl::Integer x, vcl::Integer y,
+               const vcl::String& text) override;
   void TextRect(const vcl::TCanvas& c, const vcl::TRect& rect, vcl::Integer x, vcl::Integer y,
                 const vcl::String& text) override;
   void Line(const vcl::TCanvas& c, vcl::TPoint from, vcl::TPoint to) override;

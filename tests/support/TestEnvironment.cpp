@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled into every test program: the environment the tests rely on, set
 // before main() unless the caller set it already (the Qt offscreen platform,
 // set them, where the build and the sources are.

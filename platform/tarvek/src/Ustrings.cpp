@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tarvek/Ustrings.h"
 
 namespace tarvek {

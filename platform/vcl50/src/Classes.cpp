@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vcl50/Classes.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ void CheckIndex(const Vector& items, Integer index) {
 
 template <typename Vector>
 Integer CountOf(const Vector& items) noexcept {
-  return static_cast<Integer>(
-      std::min<std::size_t>(items.size(), static_cast<std::size_t>(std::numeric_limits<Integer>::max())));
+  return static_cast<Integer>(std::min<std::size_t>(
+      items.size(), static_cast<std::size_t>(std::numeric_limits<Integer>::max())));
 }
 
 }  // namespace

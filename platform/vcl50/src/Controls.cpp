@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vcl50/Controls.h"
 
 #include <algorithm>

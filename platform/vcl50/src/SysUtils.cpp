@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vcl50/SysUtils.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vcl50/System.h"
 
 #include <cmath>
@@ -25,9 +26,7 @@ Int64 Trunc(Extended value) {
   RaiseInvalidOp();
 }
 
-Extended Frac(Extended value) {
-  return value - static_cast<Extended>(Trunc(value));
-}
+Extended Frac(Extended value) { return value - static_cast<Extended>(Trunc(value)); }
 
 Extended FloatDiv(Extended dividend, Extended divisor) {
   if (divisor == 0.0L) {

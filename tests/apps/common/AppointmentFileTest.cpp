@@ -1,5 +1,6 @@
-// The appointment file reader: fields, comments, bad lines, line bounds, byte-order mark, time texts that
-// the control can paint, and writing files the reader reads back.
+// SPDX-License-Identifier: MIT
+// The appointment file reader: fields, comments, bad lines, line bounds, byte-order mark, time
+// texts that the control can paint, and writing files the reader reads back.
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Quoting outside text in the applications' messages.
-#include "Quote.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Quote.h"
 
 namespace {
 

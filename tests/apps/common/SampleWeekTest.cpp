@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample week the applications show.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hebdora-demo as a user runs it: exit codes, messages, the screenshot.
 #include <gtest/gtest.h>
 

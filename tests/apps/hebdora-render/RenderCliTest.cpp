@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hebdora-render as a user runs it: files written, exit codes, messages.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A control that counts its paints and colour notifications instead of
 // drawing, and can be told to fail its paint the way a bad time text does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment and user-colour store: order, day keys, fields and the
 // ownership of records shared with a caller's list.
 #include <gtest/gtest.h>
@@ -158,8 +159,8 @@ TEST_F(Store, SetTimesWithNoListEmptiesIt) {
 
 TEST_F(Store, EntriesWithoutAnAppointmentRecordAreKeptAndClearedSafely) {
   vcl::TStringList source;
-  source.Add("4");                                           // a bare text, as a stored form gives
-  source.AddObject("5", std::make_shared<TUserColor>());     // an object of another type
+  source.Add("4");                                        // a bare text, as a stored form gives
+  source.AddObject("5", std::make_shared<TUserColor>());  // an object of another type
   source.AddObject("1", std::make_shared<TApptTimes>());
   c.SetTimes(&source);
 

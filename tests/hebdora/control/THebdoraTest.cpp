@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control object: defaults, construction and destruction, property writers.
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ TEST(ControlLifecycle, DestructionReleasesEveryRecordAndPaintsNothing) {
   c->SetOnPaint([&](vcl::TObject*) { ++paintEvents; });
   {
     vcl::TStringList incoming;  // records that pass to the control
-    for (int day : {1, 3, 3}) incoming.AddObject(vcl::IntToStr(day), std::make_shared<TApptTimes>());
+    for (int day : {1, 3, 3})
+      incoming.AddObject(vcl::IntToStr(day), std::make_shared<TApptTimes>());
     c->SetTimes(&incoming);
   }
   c->SetUserColor("ann", vcl::clRed);
@@ -104,7 +106,7 @@ TEST(ControlLifecycle, WritersRaiseTheControlsOwnPaintEvent) {
 
   c.SetShowAll(true);
   c.SetUser("ann");
-  c.SetWeekDate(36526.0);  // stored only
+  c.SetWeekDate(36526.0);      // stored only
   c.SetApptColor(vcl::clRed);  // deferred: unbound, nothing repaints
   EXPECT_EQ(own, 2);
   EXPECT_EQ(base, 0);

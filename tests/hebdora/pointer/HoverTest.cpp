@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hover tracking: column under the pointer, hint, hover state, the two
 // appointment events and DayDate.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MousetoDateTime: the row under the pointer as a time on the quarter-hour
 // grid, on the date of the column the pointer last moved over.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the pointer tests: a control that opens its protected members,
 // appointments with chosen extents, pointer moves through the message path,
 // and a log of the events a move raises.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment pass: box geometry, the recorded extents, colours and the
 // user filter.
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The week grid: column rectangles, headings, the dates in tDays, hour labels
 // and the rule, with the order and drawing state of one paint.
 #include <cmath>

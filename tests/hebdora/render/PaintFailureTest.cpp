@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A paint that fails copies nothing to the screen, raises no OnPaint and lets
 // the error through; the next paint starts afresh.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared fixture of the painting tests: a control of 700 x 400 showing the
 // week of 1 March 2000 on a recording driver, bound to a recording host so the
 // copy to the screen shows up in the log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a paint leaves beyond the bitmap: the unit table tDays, shared by all
 // controls, and each control's own copy of its dates. Painting also works
 // with no graphics driver and no host at all.

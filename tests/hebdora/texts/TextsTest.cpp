@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field and clock texts: the field routines, ConvTime and the two tables.
 #include <gtest/gtest.h>
 

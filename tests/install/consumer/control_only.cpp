@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control without a toolkit, from an installed Hebdora.
 // Usage: control_only <prefix>   (the prefix the libraries must come from)
 #include <cstdio>

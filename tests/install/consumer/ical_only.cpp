@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The iCalendar library from an installed Hebdora: a calendar text into a
 // week of the control and back out as iCalendar.
 // Usage: ical_only <prefix>

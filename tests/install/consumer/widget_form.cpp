@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt widget from an installed Hebdora: a uic-generated form, the
 // installed Designer plugin and QUiLoader with it.
 // Usage: widget_form <designer plugin folder>
@@ -73,10 +74,11 @@ int main(int argc, char** argv) {
     calendar.setWeek(QDate(2026, 1, 4));
     auto* feed = new hebdora::CalendarFeed(&calendar);
     hebdora::ical::CalendarSet set;
-    set.AddText("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//consumer//EN\r\nBEGIN:VEVENT\r\n"
-                "UID:w\r\nDTSTART:20260106T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
-                "SUMMARY:Twice\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-                "consumer");
+    set.AddText(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//consumer//EN\r\nBEGIN:VEVENT\r\n"
+        "UID:w\r\nDTSTART:20260106T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+        "SUMMARY:Twice\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        "consumer");
     feed->setCalendars(std::move(set));
     check(calendar.control().Times()->Count() == 1, "the feed fills the week");
     calendar.showNextWeek();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The leftmost and rightmost bytes of a text, at and beyond its ends.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Component ownership and the string list.
 #include <gtest/gtest.h>
 

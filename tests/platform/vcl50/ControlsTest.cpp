@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message dispatch, host binding and the base properties of the controls.
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ TEST(TWMMouse, ReadsTheSigned16BitHalvesOfLParam) {
     EXPECT_EQ(mouse.Msg, vcl::WM_MOUSEMOVE);
   }
   // Bits above the low 32 of a 64-bit lParam do not leak into y.
-  const vcl::TMessage wide{vcl::WM_MOUSEMOVE, 0, static_cast<vcl::LPARAM>(~std::uintptr_t{0xFFFF'FFFF}) | 0x0005'0003, 0};
+  const vcl::TMessage wide{vcl::WM_MOUSEMOVE, 0,
+                           static_cast<vcl::LPARAM>(~std::uintptr_t{0xFFFF'FFFF}) | 0x0005'0003, 0};
   EXPECT_EQ(vcl::TWMMouse::From(wide).XPos, 3);
   EXPECT_EQ(vcl::TWMMouse::From(wide).YPos, 5);
 }
@@ -63,7 +65,8 @@ TEST(Perform, DeliversMouseMovesToOnMouseMoveWithShiftState) {
   };
   EXPECT_EQ(box.Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(-5, -300)), 0);
   box.Perform(vcl::WM_MOUSEMOVE, vcl::MK_SHIFT | vcl::MK_CONTROL, vcl::MakeLParam(10, 20));
-  box.Perform(vcl::WM_MOUSEMOVE, vcl::MK_LBUTTON | vcl::MK_RBUTTON | vcl::MK_MBUTTON, vcl::MakeLParam(1, 2));
+  box.Perform(vcl::WM_MOUSEMOVE, vcl::MK_LBUTTON | vcl::MK_RBUTTON | vcl::MK_MBUTTON,
+              vcl::MakeLParam(1, 2));
   box.Perform(vcl::WM_LBUTTONDOWN, vcl::MK_LBUTTON, vcl::MakeLParam(1, 2));  // not handled
   EXPECT_EQ(sender, &box);
   EXPECT_EQ(moves, (std::vector<Move>{{0, -5, -300},
@@ -110,7 +113,8 @@ TEST(Bind, GivesTheCanvasTheHostScreenAndRefusesASecondHost) {
 // A control with an off-screen bitmap of its own, as the calendar has.
 class BufferedBox : public TPaintBox {
  public:
-  explicit BufferedBox(std::shared_ptr<vcl::TGraphicsDriver> own) : TPaintBox(nullptr), Buffer(std::move(own)) {
+  explicit BufferedBox(std::shared_ptr<vcl::TGraphicsDriver> own)
+      : TPaintBox(nullptr), Buffer(std::move(own)) {
     RegisterBitmap(Buffer);
   }
   vcl::TBitmap Buffer;
@@ -249,12 +253,36 @@ TEST(TControl, PropertyWritersTellTheHostOnlyAboutChanges) {
       {"bounds", [&] { box.SetBounds(1, 2, 700, 400); }, 1},
       {"same bounds", [&] { box.SetBounds(1, 2, 700, 400); }, 0},
       {"width", [&] { box.SetWidth(706); }, 1},
-      {"font", [&] { vcl::TFont f; f.Size = 10; box.SetFont(f); }, 1},
-      {"same font", [&] { vcl::TFont f; f.Size = 10; box.SetFont(f); }, 0},
+      {"font",
+       [&] {
+         vcl::TFont f;
+         f.Size = 10;
+         box.SetFont(f);
+       },
+       1},
+      {"same font",
+       [&] {
+         vcl::TFont f;
+         f.Size = 10;
+         box.SetFont(f);
+       },
+       0},
       // Limits the host shows: told of each change, once, even with the size untouched.
-      {"constraints within the size", [&] { box.SetConstraints({100, 80, 0, 0}); }, 1},
-      {"same constraints", [&] { box.SetConstraints({100, 80, 0, 0}); }, 0},
-      {"constraints that shrink", [&] { box.SetConstraints({100, 80, 706, 300}); }, 1},
+      {"constraints within the size",
+       [&] {
+         box.SetConstraints({100, 80, 0, 0});
+       },
+       1},
+      {"same constraints",
+       [&] {
+         box.SetConstraints({100, 80, 0, 0});
+       },
+       0},
+      {"constraints that shrink",
+       [&] {
+         box.SetConstraints({100, 80, 706, 300});
+       },
+       1},
       {"constraints lifted", [&] { box.SetConstraints({}); }, 1},
   };
   for (const auto& w : writes) {
@@ -301,13 +329,16 @@ TEST(TControl, InputEventsRaiseTheirHandlersAndUnassignedOnesAreSkipped) {
   box.DblClick();
 
   std::vector<std::string> log;
-  box.OnMouseDown = [&](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, vcl::Integer x, vcl::Integer y) {
+  box.OnMouseDown = [&](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, vcl::Integer x,
+                        vcl::Integer y) {
     EXPECT_EQ(s, &box);
     log.push_back("down " + std::to_string(static_cast<int>(b)) + " " + std::to_string(sh) + " " +
                   std::to_string(x) + "," + std::to_string(y));
   };
-  box.OnMouseUp = [&](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, vcl::Integer x, vcl::Integer y) {
-    log.push_back("up " + std::to_string(static_cast<int>(b)) + " " + std::to_string(x) + "," + std::to_string(y));
+  box.OnMouseUp = [&](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, vcl::Integer x,
+                      vcl::Integer y) {
+    log.push_back("up " + std::to_string(static_cast<int>(b)) + " " + std::to_string(x) + "," +
+                  std::to_string(y));
   };
   box.OnClick = [&](vcl::TObject* s) { log.push_back(s == &box ? "click" : "?"); };
   box.OnDblClick = [&](vcl::TObject* s) { log.push_back(s == &box ? "dblclick" : "?"); };

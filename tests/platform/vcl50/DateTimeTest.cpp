@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dates, times and the short date format.
 #include <gtest/gtest.h>
 

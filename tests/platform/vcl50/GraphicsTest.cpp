@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The canvas forwarding to its device, bitmaps from the driver, and BitBlt.
 #include <gtest/gtest.h>
 
@@ -116,9 +117,9 @@ TEST(TBitmap, ResizesTheSurfaceOnlyWhenTheSizeChangesAndNeverBelowZero) {
   TBitmap bitmap;
   bitmap.SetWidth(700);
   bitmap.SetHeight(400);
-  bitmap.SetWidth(700);   // unchanged: no call
-  bitmap.SetHeight(-5);   // clamped to 0
-  bitmap.SetHeight(-1);   // still 0: no call
+  bitmap.SetWidth(700);  // unchanged: no call
+  bitmap.SetHeight(-5);  // clamped to 0
+  bitmap.SetHeight(-1);  // still 0: no call
   bitmap.SetWidth(0);
   EXPECT_EQ(bitmap.Width(), 0);
   EXPECT_EQ(bitmap.Height(), 0);

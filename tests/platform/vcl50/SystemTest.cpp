@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checked truncation, checked floating division and wrap-around integers.
 #include <gtest/gtest.h>
 

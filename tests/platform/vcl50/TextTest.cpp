@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Integer texts, text search and copy, and case-insensitive comparison.
 #include <gtest/gtest.h>
 

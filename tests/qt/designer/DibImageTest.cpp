@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder of the package glyph's device-independent bitmap.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forms: a .ui as Qt Designer stores it (only the properties that were
 // changed from their defaults) loads through QUiLoader and the plugin, and
 // each stored property goes through the control's writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt Designer plugin loaded as Designer loads it.
 #include <gtest/gtest.h>
 

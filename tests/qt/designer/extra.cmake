@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Designer tests: the plugin, its glyph
 # decoder and .ui forms through QUiLoader. Included from extra.cmake.
 find_package(Qt6 REQUIRED COMPONENTS UiTools)

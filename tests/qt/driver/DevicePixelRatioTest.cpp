@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster driver at device pixel ratios 1, 1.5, 2 and 3: the fills and
 // lines of a whole week (the control's own calls, replayed) scale exactly at
 // whole ratios and keep one width per rule at 1.5, text is rasterised anew at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter driver: the canvas primitives on any QPainter keep the raster
 // driver's rules (the same pixels on an image), stay shapes and text on an
 // SVG generator, and the recording bitmaps replay what a paint drew.

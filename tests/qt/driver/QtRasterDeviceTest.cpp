@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel rules of the Qt raster driver: what each canvas primitive puts on a
 // QImage, exactly, for everything but the glyphs themselves.
 #include <gtest/gtest.h>
@@ -6,15 +7,14 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
-
 #include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "support/RecordingCanvas.h"
 #include "hebdora/qt/driver/QtImageHost.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
+#include "support/RecordingCanvas.h"
 
 namespace {
 
@@ -99,9 +99,9 @@ TEST_F(RasterTest, RectangleCoversLeftToRightMinusOneWithOutlineOnOutermostPixel
 }
 
 TEST_F(RasterTest, TinyRectanglesAreAllOutline) {
-  canvas.Rectangle(2, 2, 3, 3);  // one pixel
-  canvas.Rectangle(5, 5, 7, 7);  // two by two
-  canvas.Rectangle(9, 2, 10, 8); // one pixel wide
+  canvas.Rectangle(2, 2, 3, 3);   // one pixel
+  canvas.Rectangle(5, 5, 7, 7);   // two by two
+  canvas.Rectangle(9, 2, 10, 8);  // one pixel wide
   ExpectImage(
       [](int x, int y) {
         const bool in = (x == 2 && y == 2) || (x >= 5 && x <= 6 && y >= 5 && y <= 6) ||
@@ -112,9 +112,9 @@ TEST_F(RasterTest, TinyRectanglesAreAllOutline) {
 }
 
 TEST_F(RasterTest, DegenerateRectanglesDrawNothing) {
-  const vcl::TRect cases[] = {{5, 5, 5, 9},   {5, 5, 9, 5},         {9, 5, 5, 9},
-                              {5, 9, 9, 5},   {INT_MAX, 0, INT_MIN, 10},
-                              {0, 0, 0, 0}};
+  const vcl::TRect cases[] = {
+      {5, 5, 5, 9}, {5, 5, 9, 5}, {9, 5, 5, 9}, {5, 9, 9, 5}, {INT_MAX, 0, INT_MIN, 10},
+      {0, 0, 0, 0}};
   bool changed = false;
   device.SetChangedCallback([&](const QRect&) { changed = true; });
   for (const vcl::TRect& r : cases) {
@@ -213,9 +213,9 @@ TEST_F(RasterTest, LineDrawsFromTheStartAndLeavesOutTheEndPoint) {
   struct Case {
     vcl::TPoint from, to;
   } cases[] = {
-      {{2, 5}, {12, 5}},  {{12, 7}, {2, 7}},  {{4, 1}, {4, 15}}, {{6, 15}, {6, 1}},
-      {{1, 1}, {11, 11}}, {{11, 11}, {1, 1}}, {{1, 2}, {15, 7}}, {{15, 12}, {3, 3}},
-      {{20, 2}, {14, 17}},
+      {{2, 5}, {12, 5}}, {{12, 7}, {2, 7}},  {{4, 1}, {4, 15}},
+      {{6, 15}, {6, 1}}, {{1, 1}, {11, 11}}, {{11, 11}, {1, 1}},
+      {{1, 2}, {15, 7}}, {{15, 12}, {3, 3}}, {{20, 2}, {14, 17}},
   };
   for (const Case& c : cases) {
     device.Fill(Qt::white);
@@ -334,9 +334,13 @@ TEST_F(RasterTest, TextPixelsEqualQPainterDrawTextFirstTimeAndAgain) {
     vcl::TFontStyles style;
     const char* text;
   } cases[] = {
-      {7, 0, "10:00-11:30"},       {8, 0, "Sun   2/27/2000"},     {9, vcl::fsBold, "Review"},
-      {12, vcl::fsItalic, "gjpqy WW"}, {24, 0, "\xC3\x84rger"},
-      {10, vcl::fsUnderline, "Under"}, {10, vcl::fsStrikeOut, "Struck"},
+      {7, 0, "10:00-11:30"},
+      {8, 0, "Sun   2/27/2000"},
+      {9, vcl::fsBold, "Review"},
+      {12, vcl::fsItalic, "gjpqy WW"},
+      {24, 0, "\xC3\x84rger"},
+      {10, vcl::fsUnderline, "Under"},
+      {10, vcl::fsStrikeOut, "Struck"},
       {10, 0, "tab\there"},
   };
   device.SetSize(160, 50);
@@ -356,7 +360,8 @@ TEST_F(RasterTest, TextPixelsEqualQPainterDrawTextFirstTimeAndAgain) {
     for (int round = 0; round < 2; ++round) {
       device.Fill(Qt::white);
       canvas.TextOut(6, 4, c.text);
-      EXPECT_TRUE(device.Image() == expected) << c.text << " at " << c.points << " pt, round " << round;
+      EXPECT_TRUE(device.Image() == expected)
+          << c.text << " at " << c.points << " pt, round " << round;
       device.Fill(Qt::white);
       canvas.TextRect(vcl::Rect(0, 0, 160, 50), 6, 4, c.text);
       EXPECT_TRUE(device.Image() == expected) << c.text << " in TextRect, round " << round;
@@ -392,8 +397,8 @@ TEST_F(RasterTest, FontSizeIsInPointsAt96Dpi) {
   struct Case {
     vcl::Integer points;
     int pixels;
-  } cases[] = {{7, 9}, {8, 11}, {9, 12}, {10, 13}, {12, 16}, {24, 32}, {-12, 16}, {0, 11},
-               {INT_MAX, 1000}, {INT_MIN, 1000}};
+  } cases[] = {{7, 9},   {8, 11},   {9, 12}, {10, 13},        {12, 16},
+               {24, 32}, {-12, 16}, {0, 11}, {INT_MAX, 1000}, {INT_MIN, 1000}};
   for (const Case& c : cases) {
     EXPECT_EQ(vclqt::PixelSizeForPoints(c.points), c.pixels) << c.points << " pt";
   }
@@ -422,8 +427,8 @@ void PaintPattern(vclqt::QtRasterDevice& d, int seed) {
   vcl::TCanvas c(&d);
   for (int y = 0; y < d.Height(); ++y) {
     for (int x = 0; x < d.Width(); ++x) {
-      c.Pen().Color = static_cast<vcl::TColor>((x * 0x0B0503 + y * 0x030B07 + seed * 0x112233) &
-                                               0xFFFFFF);
+      c.Pen().Color =
+          static_cast<vcl::TColor>((x * 0x0B0503 + y * 0x030B07 + seed * 0x112233) & 0xFFFFFF);
       c.Rectangle(x, y, x + 1, y + 1);
     }
   }
@@ -433,12 +438,12 @@ TEST_F(RasterTest, CopyRectCopiesPixelsUnchangedClippedToBothImages) {
   struct Case {
     int x, y, w, h, sx, sy;
   } cases[] = {
-      {0, 0, 24, 20, 0, 0},     // whole image
-      {3, 2, 8, 5, 10, 9},      // a block inside
-      {-4, 3, 10, 6, 0, 0},     // destination left of the image
-      {18, 15, 20, 20, 0, 0},   // destination past the right and bottom
-      {2, 2, 10, 10, -5, -3},   // source above and left of its image
-      {2, 2, 30, 30, 20, 14},   // source past its right and bottom
+      {0, 0, 24, 20, 0, 0},                        // whole image
+      {3, 2, 8, 5, 10, 9},                         // a block inside
+      {-4, 3, 10, 6, 0, 0},                        // destination left of the image
+      {18, 15, 20, 20, 0, 0},                      // destination past the right and bottom
+      {2, 2, 10, 10, -5, -3},                      // source above and left of its image
+      {2, 2, 30, 30, 20, 14},                      // source past its right and bottom
       {0, 0, INT_MAX, INT_MAX, INT_MIN, INT_MIN},  // no overflow
       {INT_MAX, 0, INT_MAX, 5, 0, 0},
   };
@@ -505,7 +510,7 @@ TEST_F(RasterTest, CopyFollowsPrimitivesDrawnBeforeIt) {
   vcl::BitBlt(canvas, 0, 0, 24, 20, from, 0, 0, vcl::SRCCOPY);
   canvas.Brush().Color = vcl::clBlack;
   canvas.Pen().Style = TPenStyle::psClear;
-  canvas.Rectangle(10, 10, 12, 12);  // drawn over the copy
+  canvas.Rectangle(10, 10, 12, 12);    // drawn over the copy
   EXPECT_EQ(At(0, 0), qRgb(0, 0, 0));  // source outline (default pen: black)
   EXPECT_EQ(At(5, 5), kBrush);
   EXPECT_EQ(At(10, 10), qRgb(0, 0, 0));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole pictures drawn through the Qt driver, compared pixel for pixel with
 // reference images kept under tests/qt/data/reference. The references were
 // made by the driver before its pixel-block caches existed, so these tests
@@ -250,7 +251,7 @@ TEST(ReferencePrimitives, TextsDrawnAfterTheirFillMatchTheReferenceWhateverFollo
     text(10, 10, 110, 40, vcl::clYellow, "Cut in two, then more");
     box(60, 5, 70, 60, vcl::clBlue);  // a band through it
     box(20, 30, 40, 50, vcl::clRed);  // its lower left
-    for (int i = 0; i < 10; ++i) {  // more pieces than are kept apart
+    for (int i = 0; i < 10; ++i) {    // more pieces than are kept apart
       box(12 + i * 9, 12 + (i % 3) * 4, 15 + i * 9, 15 + (i % 3) * 4, 0x00FF00);
     }
     text(10, 45, 110, 70, vcl::clAqua, "Covered whole");

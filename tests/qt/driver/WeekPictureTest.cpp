@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole week painted by a real THebdora through the Qt driver: the
 // non-text pixels of the grid and the boxes at known coordinates.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host through a real QWidget: pointer moves and buttons reach the
 // control, paints reach the screen, base properties follow both ways, and
 // nothing the control raises leaves the widget.
@@ -8,15 +9,14 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolTip>
-
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "qt/QtTesting.h"
 #include "hebdora/qt/host/ControlWidget.h"
+#include "qt/QtTesting.h"
 #include "vcl50/SysUtils.h"
 
 namespace {
@@ -32,7 +32,9 @@ class Probe : public vcl::TGraphicControl {
   };
 
   Probe() : TGraphicControl(nullptr) {}
-  ~Probe() override { if (destroyed != nullptr) *destroyed = true; }
+  ~Probe() override {
+    if (destroyed != nullptr) *destroyed = true;
+  }
 
   vcl::TColor fill = vcl::clRed;
   bool failPaint = false;
@@ -68,9 +70,8 @@ QColor Pixel(vclqt::ControlWidget& w, int x, int y) { return w.screenImage().pix
 class ControlWidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = vclqt::SetErrorHandler([this](std::exception_ptr e) {
-      errors.push_back(vclqt::DescribeError(e));
-    });
+    previous_ = vclqt::SetErrorHandler(
+        [this](std::exception_ptr e) { errors.push_back(vclqt::DescribeError(e)); });
     widget = std::make_unique<vclqt::ControlWidget>(probe);
     widget->resize(210, 120);
   }
@@ -105,7 +106,11 @@ TEST_F(ControlWidgetTest, MouseMovesArriveAsWmMouseMoveInClientCoordinates) {
       {{10, 20}, Qt::NoButton, Qt::NoModifier, 10, 20, 0},
       {{0, 0}, Qt::LeftButton, Qt::ShiftModifier, 0, 0, vcl::MK_LBUTTON | vcl::MK_SHIFT},
       // Outside the client area while a button holds the pointer: signed positions.
-      {{-5, 300}, Qt::RightButton | Qt::MiddleButton, Qt::ControlModifier, -5, 300,
+      {{-5, 300},
+       Qt::RightButton | Qt::MiddleButton,
+       Qt::ControlModifier,
+       -5,
+       300,
        vcl::MK_RBUTTON | vcl::MK_MBUTTON | vcl::MK_CONTROL},
       // Beyond 16 bits: held at the ends of the range instead of wrapping round.
       {{40000, -40000}, Qt::LeftButton, Qt::NoModifier, 32767, -32768, vcl::MK_LBUTTON},
@@ -276,7 +281,8 @@ TEST_F(ControlWidgetTest, ButtonsBecomeMouseDownClickMouseUpAndDblClick) {
   auto name = [](vcl::TMouseButton b) {
     return b == vcl::TMouseButton::mbLeft ? "L" : b == vcl::TMouseButton::mbRight ? "R" : "M";
   };
-  probe.OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState s, Integer x, Integer y) {
+  probe.OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState s, Integer x,
+                          Integer y) {
     log.push_back(std::string("down ") + name(b) + (s & vcl::ssDouble ? " double" : "") + " " +
                   std::to_string(x) + "," + std::to_string(y));
   };

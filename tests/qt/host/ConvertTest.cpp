@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions between the class library's colours and dates and Qt's.
 #include <gtest/gtest.h>
 

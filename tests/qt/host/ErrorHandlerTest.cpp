@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application error handler: how errors are described, and that a
 // failing handler still leaves one line per error on stderr.
 #include <gtest/gtest.h>

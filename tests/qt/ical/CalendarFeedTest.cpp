@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CalendarFeed: a shown widget refilled from calendars whenever its week
 // changes, by the week slots, the WeekDate property or a direct write on the
 // control, with the display zone it is given.
@@ -91,8 +92,8 @@ TEST_F(CalendarFeedTest, EveryWayOfChangingTheWeekShowsThatWeeksAppointments) {
   QSignalSpy refilled(feed, &CalendarFeed::refilled);
 
   widget->showNextWeek();
-  EXPECT_EQ(Appointments(), (std::vector<Shown>{{1, "10:00", "Weekly", "Work"},
-                                                 {4, "16:00", "Dentist", "home"}}));
+  EXPECT_EQ(Appointments(),
+            (std::vector<Shown>{{1, "10:00", "Weekly", "Work"}, {4, "16:00", "Dentist", "home"}}));
   EXPECT_EQ(Painted(), QDate(2026, 1, 11));
   EXPECT_EQ(refilled.count(), 1);
 
@@ -133,7 +134,8 @@ TEST_F(CalendarFeedTest, ZoneSourcesAndTheirColoursAndBadInput) {
   EXPECT_FALSE(feed->addFile(QStringLiteral("/nonexistent/cal.ics")));
   const QStringList lines = feed->problemsSince(problems);
   ASSERT_EQ(lines.size(), 1);
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("/nonexistent/cal.ics: "))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("/nonexistent/cal.ics: ")))
+      << lines[0].toStdString();
   EXPECT_EQ(feed->calendars().Sources().size(), 2u);
   EXPECT_EQ(Appointments(), (std::vector<Shown>{{1, "18:00", "Weekly", "Work"}}));
   EXPECT_TRUE(errors.empty()) << errors.front();

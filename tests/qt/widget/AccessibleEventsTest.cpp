@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accessibility events of the calendar as Qt hands them to its AT-SPI
 // bridge: focus and selection follow the keyboard, a slot is a value change,
 // a new week renames the days, and a paint with other appointments reorders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar under test of the accessibility tests: shown and focused on
 // the week of Tuesday 4 January 2000, with two Tuesday appointments listed
 // out of time order and one on Wednesday; accessibility events are collected

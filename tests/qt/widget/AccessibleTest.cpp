@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar through Qt's accessibility API: the table of days with their
 // appointments, names, roles, states, positions and actions.
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // THebdoraWidget on screens of device pixel ratio 1, 1.5, 2 and 3 (the
 // offscreen platform with four screens side by side): the widget draws at
 // the ratio of the screen it is on and follows it to another screen, while
@@ -15,8 +16,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "qt/QtTesting.h"
 #include "hebdora/qt/THebdoraWidget.h"
+#include "qt/QtTesting.h"
 #include "vcl50/SysUtils.h"
 
 namespace {
@@ -94,7 +95,8 @@ class HighDpiTest : public ::testing::TestWithParam<int> {
     EXPECT_EQ(At(image, Device(ratio, 199), Device(ratio, 300)), black) << "edge, ratio " << ratio;
     EXPECT_EQ(At(image, Device(ratio, 250), Device(ratio, 110)), qRgb(0, 255, 255))
         << "box, ratio " << ratio;
-    EXPECT_EQ(At(image, Device(ratio, 296), Device(ratio, 100)), black) << "shadow, ratio " << ratio;
+    EXPECT_EQ(At(image, Device(ratio, 296), Device(ratio, 100)), black)
+        << "shadow, ratio " << ratio;
   }
 
   std::unique_ptr<hebdora::THebdoraWidget> widget;
@@ -107,8 +109,8 @@ TEST_P(HighDpiTest, DrawsAtTheScreensRatioInTheControlsOwnCoordinates) {
   // pointer positions it is given.
   EXPECT_EQ(widget->control().Width(), 700);
   EXPECT_EQ(widget->control().Height(), 400);
-  const auto* review =
-      dynamic_cast<const hebdora::TApptTimes*>(widget->control().Times()->Entries()[0].Object.get());
+  const auto* review = dynamic_cast<const hebdora::TApptTimes*>(
+      widget->control().Times()->Entries()[0].Object.get());
   ASSERT_NE(review, nullptr);
   EXPECT_EQ(review->iTop, 59);
   EXPECT_EQ(review->iBottom, 126);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // THebdoraWidget's week slots and weekChanged, the keyboard walk with its
 // focus indication, the pointer signals and the appointment tooltips.
 #include <gtest/gtest.h>

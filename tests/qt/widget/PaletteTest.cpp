@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample week in the widget under a light and a dark palette, measured
 // from its pixels: rules against the column background reach a contrast of
 // 3:1 and box texts against their box 4.5:1 (WCAG), and the pen the widget
@@ -105,7 +106,8 @@ TEST_P(PaletteContrast, BoxTextsAreReadableOnTheirBoxes) {
     const QRgb fill = At(b.left + 85, b.top + 5);  // right of the time text
     double best = 1;
     for (int y = text.top(); y <= text.bottom(); ++y)
-      for (int x = text.left(); x <= text.right(); ++x) best = std::max(best, Contrast(At(x, y), fill));
+      for (int x = text.left(); x <= text.right(); ++x)
+        best = std::max(best, Contrast(At(x, y), fill));
     EXPECT_GE(best, 4.5) << "box " << i << " of " << SchemeAt(GetParam()).name << ": text "
                          << "reaches a contrast of " << best << " on its fill";
     ++measured;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load on a shown THebdoraWidget: random property writes, appointments,
 // resizes, pointer moves, clicks, keys, tooltips, week changes (properties
 // and slots), questions to its accessible tree and handlers that throw, for a few
@@ -10,8 +11,8 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <chrono>
 #include <cstdio>
@@ -22,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "qt/QtTesting.h"
 #include "hebdora/qt/THebdoraWidget.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/ControlWidget.h"
+#include "qt/QtTesting.h"
 #include "vcl50/SysUtils.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -176,9 +177,9 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
         break;
       case 11: {
         // Keyboard navigation and activation.
-        static const int keys[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
-                                   Qt::Key_Home,   Qt::Key_End,      Qt::Key_PageUp,
-                                   Qt::Key_PageDown, Qt::Key_Return, Qt::Key_Space, Qt::Key_A};
+        static const int keys[] = {Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
+                                   Qt::Key_Home,   Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown,
+                                   Qt::Key_Return, Qt::Key_Space, Qt::Key_A};
         QKeyEvent press(QEvent::KeyPress, keys[pick(11)], Qt::NoModifier);
         QApplication::sendEvent(widget.get(), &press);
         break;
@@ -217,8 +218,9 @@ TEST_F(WidgetSoak, RandomUseLetsNothingEscapeAndKeepsMemoryBounded) {
             widget->showToday();
             break;
           default:
-            widget->setWeek(pick(10) == 0 ? QDate(pick(2) == 0 ? 1 : 9999, 1 + pick(12), 1 + pick(28))
-                                          : QDate(2000, 1, 1).addDays(pick(4000)));
+            widget->setWeek(pick(10) == 0
+                                ? QDate(pick(2) == 0 ? 1 : 9999, 1 + pick(12), 1 + pick(28))
+                                : QDate(2000, 1, 1).addDays(pick(4000)));
             break;
         }
         break;

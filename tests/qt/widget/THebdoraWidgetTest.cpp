@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // THebdoraWidget through the real widget: pointer moves raise the signals and
 // set the hint, failures go to the error handler, paints reach the screen, and
 // the Qt properties go through the control's writers.
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "qt/QtTesting.h"
 #include "hebdora/qt/THebdoraWidget.h"
+#include "qt/QtTesting.h"
 #include "vcl50/SysUtils.h"
 
 namespace {

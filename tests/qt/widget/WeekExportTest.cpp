@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The week as PDF and SVG: the texts read back (SVG text elements, the PDF
 // through pdftotext), the rectangles stand where the PNG of the raster driver
 // has them, and exporting leaves the control as it was; the widget printed
@@ -6,12 +7,12 @@
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
-#include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -241,7 +242,8 @@ TEST(WidgetPrint, PrintsTheWeekOnOnePageFittedToItsPaintableArea) {
   hebdora::THebdoraWidget calendar;  // never shown: the control's size is set directly
   calendar.control().SetBounds(0, 0, 700, 400);
   calendar.control().SetWeekDate(vcl::EncodeDate(2026, 12, 23));
-  for (const Appointment& a : kWeek) calendar.control().SetTime(a.day, a.start, a.end, a.text, a.user, "");
+  for (const Appointment& a : kWeek)
+    calendar.control().SetTime(a.day, a.start, a.end, a.text, a.user, "");
 
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The accessibility events, which Qt delivers only while its AT-SPI bridge is
 # active: a program of its own on the xcb platform, run through with-atspi.
 # Included from extra.cmake.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The widget on screens of several device pixel ratios: a program of its own,
 # since a Qt application's screens are fixed when it starts. Included from
 # extra.cmake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hebdora::ical: iCalendar (RFC 5545) calendars for the week control.
 //
 // A CalendarSet holds the events of one or more .ics files or texts, each of
@@ -64,8 +65,8 @@ struct SkippedComponent {
 };
 
 struct Source {
-  std::string Name;          // X-WR-CALNAME, else the file's base name without extension
-  std::string File;          // the path or the name given with the text
+  std::string Name;  // X-WR-CALNAME, else the file's base name without extension
+  std::string File;  // the path or the name given with the text
   // The calendar's COLOR, else ColorForName(Name): the light palette's
   // colour (FillWeek registers ColorForName(Name, true) under a dark one).
   TColor Color = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit Ustrings: the leftmost and rightmost characters of a text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Components, notification events and the string list.
 #pragma once
 
@@ -45,7 +46,7 @@ class VCL50_EXPORT TStringList : public TObject {
   Integer Count() const noexcept;
   Integer Add(const String& text);  // returns the new index
   Integer AddObject(const String& text, std::shared_ptr<TObject> object);
-  const String& Strings(Integer index) const;  // EListError when out of range
+  const String& Strings(Integer index) const;                    // EListError when out of range
   const std::shared_ptr<TObject>& Objects(Integer index) const;  // EListError when out of range
   // Removes all entries; the objects are only released, never touched.
   void Clear() noexcept;

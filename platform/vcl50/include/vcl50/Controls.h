@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages, the control classes and the binding of a control to a host window.
 #pragma once
 
@@ -65,7 +66,13 @@ enum class TDragMode : std::uint8_t { dmManual, dmAutomatic };
 enum class TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 enum class TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag : std::uint8_t {
-  ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
 };
 using TShiftState = std::uint8_t;
 
@@ -89,7 +96,8 @@ class VCL50_EXPORT TDragDockObject : public TDragObject {};
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                        Integer X, Integer Y)>;
-using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
+using TMouseMoveEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
 using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y,
@@ -210,7 +218,7 @@ class VCL50_EXPORT TControl : public TComponent {
   void RegisterBitmap(TBitmap& bitmap);
 
   virtual void WndProc(TMessage& message);
-  virtual void WMMouseMove(TWMMouse& message);  // raises OnMouseMove
+  virtual void WMMouseMove(TWMMouse& message);     // raises OnMouseMove
   virtual void CMColorChanged(TMessage& message);  // invalidates
   virtual void MouseMove(TShiftState shift, Integer x, Integer y);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours, font, brush and pen, the canvas contract, bitmaps and the graphics
 // drivers that make their surfaces.
 #pragma once
@@ -201,7 +202,8 @@ class VCL50_EXPORT TGraphicsDriver {
 // recording driver in tests). Installs driver for bitmaps created from now on
 // and returns the one before. With no driver (the default) such bitmaps have
 // no surface.
-VCL50_EXPORT std::shared_ptr<TGraphicsDriver> SetGraphicsDriver(std::shared_ptr<TGraphicsDriver> driver);
+VCL50_EXPORT std::shared_ptr<TGraphicsDriver> SetGraphicsDriver(
+    std::shared_ptr<TGraphicsDriver> driver);
 VCL50_EXPORT std::shared_ptr<TGraphicsDriver> GraphicsDriver();
 
 // An off-screen bitmap. Its surface comes from its own driver (the one passed

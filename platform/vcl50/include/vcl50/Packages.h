@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packages: the component palette that designers read, the module list, the
 // package loader, package resources, language resource modules, the package
 // description format and the version record format. Each part is a file of

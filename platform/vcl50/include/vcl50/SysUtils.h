@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exceptions and the run-time routines of the class-library layer.
 #pragma once
 
@@ -104,7 +105,8 @@ VCL50_EXPORT TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 VCL50_EXPORT TDateTime EncodeDate(Word year, Word month, Word day);  // EConvertError when invalid
 // The year, month and day of the date part of value; EConvertError outside the calendar.
 VCL50_EXPORT void DecodeDate(TDateTime value, Word& year, Word& month, Word& day);
-VCL50_EXPORT TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);  // EConvertError when invalid
+VCL50_EXPORT TDateTime EncodeTime(Word hour, Word min, Word sec,
+                                  Word msec);  // EConvertError when invalid
 // The current local date and time.
 VCL50_EXPORT TDateTime Now();
 

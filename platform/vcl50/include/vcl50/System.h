@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Core types of the class-library layer: TObject, TDateTime, the extended
 // precision type, checked truncation and wrap-around 32-bit arithmetic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package description format (resource PACKAGEINFO).
 #include <algorithm>
 

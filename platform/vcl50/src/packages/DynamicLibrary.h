@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the package code asks of the dynamic loader beyond dlopen and dlclose:
 // which library an address lies in, and a symbol that a library defines itself.
 #pragma once

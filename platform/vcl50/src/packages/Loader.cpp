@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package loader: LoadPackage, UnloadPackage and the entry points of a
 // loaded package.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module list: the libraries registered as modules of the program.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the package code writes the texts it quotes in its messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component palette that designers read: pages, classes and the library
 // each class's descriptor lies in.
 #include <algorithm>

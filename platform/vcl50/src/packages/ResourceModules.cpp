@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Language resource modules: which resource library a package file has for
 // the current locale, and the lookup of resources in it.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a loaded package holds: its resources, its description and its
 // version record.
 #include "packages/State.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide lists of the package code.
 #include "packages/State.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide lists of the package code: the palette, the module list
 // and the packages that LoadPackage opened.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit tables: the start-up and shut-down of a package's units.
 #include <exception>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-16 codec of the version record.
 #include "packages/Utf16.h"
 

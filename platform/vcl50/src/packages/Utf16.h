@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-16 codec of the version record: its texts are UTF-8 here and
 // UTF-16 in the bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version record format (resource VS_VERSION_INFO).
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CalendarFeed: real calendars for a THebdoraWidget. It holds a set of
 // iCalendar sources and fills the widget's control with the shown week's
 // occurrences whenever that week changes, so that stepping through weeks shows

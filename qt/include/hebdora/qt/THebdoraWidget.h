@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // THebdoraWidget: the week-calendar control as a QWidget, with Qt properties
 // and signals for use from Qt code, Qt Designer and .ui forms.
 #pragma once

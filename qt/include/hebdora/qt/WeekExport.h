@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing a THebdora's week on any Qt paint device: a printer, a PDF or SVG
 // file, an image. Lines, rectangles and text stay vectors where the device
 // keeps vectors.
@@ -26,11 +27,13 @@ namespace hebdora {
 // (vcl::EConvertError for a DayStart that is not a time, ...), and
 // vcl::Exception for a control of zero width or height.
 HEBDORAQT_EXPORT void RenderWeek(THebdora& control, QPainter& painter, const QRectF& target,
-                const QPalette& palette);
+                                 const QPalette& palette);
 
 // The week as a one-page PDF or an SVG document of the control's size in
 // pixels at 96 dpi (one unit per pixel), titled title. Raises as RenderWeek.
-HEBDORAQT_EXPORT QByteArray WeekToPdf(THebdora& control, const QPalette& palette, const QString& title);
-HEBDORAQT_EXPORT QByteArray WeekToSvg(THebdora& control, const QPalette& palette, const QString& title);
+HEBDORAQT_EXPORT QByteArray WeekToPdf(THebdora& control, const QPalette& palette,
+                                      const QString& title);
+HEBDORAQT_EXPORT QByteArray WeekToSvg(THebdora& control, const QPalette& palette,
+                                      const QString& title);
 
 }  // namespace hebdora

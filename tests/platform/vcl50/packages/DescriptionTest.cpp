@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package description format and the name hash.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package loader's refusals and failure paths, with libraries that look
 // more or less like packages (fixtures/FakePackage.cpp) and the built package.
 #include <dlfcn.h>
@@ -10,9 +11,9 @@
 
 namespace {
 
+using ::testing::HasSubstr;
 using vcl::packages_test::FakePath;
 using vcl::packages_test::LoadedPackage;
-using ::testing::HasSubstr;
 
 // Library still mapped in this process (dlopen with RTLD_NOLOAD only finds it then).
 bool StillOpen(const std::string& path) {

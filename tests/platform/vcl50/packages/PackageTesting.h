@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths of the built libraries and a guard that unloads a package.
 #pragma once
 

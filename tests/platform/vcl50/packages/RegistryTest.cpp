@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palette registry, without a library.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

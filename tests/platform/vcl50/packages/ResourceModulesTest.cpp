@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which language resource library a module file has: the locale names from
 // the environment and the file names they give.
 #include <gmock/gmock.h>
@@ -11,8 +12,8 @@
 
 namespace {
 
-using vcl::packages_test::ScopedLocale;
 using ::testing::ElementsAreArray;
+using vcl::packages_test::ScopedLocale;
 
 TEST(ResourceLocaleNames, FollowTheLocaleVariablesFromFullNameToLanguage) {
   struct Case {

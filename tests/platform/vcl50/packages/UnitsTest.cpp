@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up and shut-down of unit tables.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version record format: writing, reading back and refusing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fake packages for the loader's failure paths, built from one source, and the
 # built package itself, which the loader tests load without linking it.
 foreach(kind FORWARDER NOT_PACKAGE_MODULE BAD_DESCRIPTION DUPLICATE INIT_THROWS FIN_THROWS

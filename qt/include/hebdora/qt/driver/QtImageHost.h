@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host without a window: the control's screen is an image.
 #pragma once
 

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The Qt painter driver: canvas surfaces on any Qt paint device (a PDF or SVG
 // file, a printer, an image), drawn as vectors through a QPainter.
 #pragma once
 
 #include <memory>
 
-#include "vcl50/Graphics.h"
 #include "hebdora/qt/Vcl50QtExport.h"
+#include "vcl50/Graphics.h"
 
 class QPainter;
 class QPalette;

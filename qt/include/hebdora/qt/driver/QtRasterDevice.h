@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt 6 raster driver: canvas surfaces on QImage, drawn without
 // antialiasing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host: shows a class-library graphic control in a QWidget.
 #pragma once
 
@@ -31,9 +32,9 @@ VCL50QT_EXPORT void EnsureGraphicsDriver();
 //   reaches the screen surface at once and is presented by the next paint
 //   event without painting the control again, and so is the picture of a
 //   presentPicture() (for what a subclass draws over it: a focus frame). Every
-//   other paint event paints the control anew and shows it: the first show, a resize, a palette or font
-//   change, a deferred repaint of the control (Invalidate, CM_COLORCHANGED),
-//   repaintControl(), and Qt's own update() and repaint();
+//   other paint event paints the control anew and shows it: the first show, a resize, a palette or
+//   font change, a deferred repaint of the control (Invalidate, CM_COLORCHANGED), repaintControl(),
+//   and Qt's own update() and repaint();
 // - a control whose canvas pen is still the default one (solid black, width 1)
 //   when it is bound gets clWindowText as its pen colour, the palette's text
 //   colour, so that its rules and outlines stay visible on a dark palette; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between values of the class library and their Qt counterparts,
 // all of them: the driver draws with these colours, the host and the widget
 // take dates and colours through them.

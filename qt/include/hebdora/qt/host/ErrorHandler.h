@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application error handler of the Qt binding. Nothing a control raises
 // may cross into Qt's event loop: the host catches every exception around
 // painting and input handling, hands it here, and carries on with the next
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+
 #include "hebdora/qt/Vcl50QtExport.h"
 
 namespace vclqt {
