@@ -65,6 +65,16 @@ QWidget* CustomWidget::createWidget(QWidget* parent) {
 }
 
 QString CustomWidget::domXml() const {
+  // Time texts and a user's name are data, not words to translate: Designer
+  // stores them with notr="true" and uic wraps no tr(). The element names
+  // below are Designer's own widget-box vocabulary, fixed by Qt.
+  QString untranslated;
+  for (const char* property : {"DayStart", "DayEnd", "ShowUser"}) {
+    untranslated += QStringLiteral(
+                        "    <stringpropertyspecification name=\"%1\" notr=\"true\" "
+                        "type=\"singleline\"/>\n")
+                        .arg(QLatin1String(property));
+  }
   return QStringLiteral(
              "<ui language=\"c++\">\n"
              " <widget class=\"%1\" name=\"%2\">\n"
@@ -72,23 +82,17 @@ QString CustomWidget::domXml() const {
              "   <rect><x>0</x><y>0</y><width>700</width><height>400</height></rect>\n"
              "  </property>\n"
              " </widget>\n"
-             // Time texts and a user's name are data, not words to translate:
-             // Designer stores them with notr="true" and uic wraps no tr().
              " <customwidgets>\n"
              "  <customwidget>\n"
              "   <class>%1</class>\n"
              "   <propertyspecifications>\n"
-             "    <stringpropertyspecification name=\"DayStart\" notr=\"true\" "
-             "type=\"singleline\"/>\n"
-             "    <stringpropertyspecification name=\"DayEnd\" notr=\"true\" "
-             "type=\"singleline\"/>\n"
-             "    <stringpropertyspecification name=\"ShowUser\" notr=\"true\" "
-             "type=\"singleline\"/>\n"
+             "%3"
              "   </propertyspecifications>\n"
              "  </customwidget>\n"
              " </customwidgets>\n"
              "</ui>\n")
-      .arg(QString::fromLatin1(m_binding.widgetClass), QString::fromLatin1(m_binding.objectName));
+      .arg(QString::fromLatin1(m_binding.widgetClass), QString::fromLatin1(m_binding.objectName),
+           untranslated);
 }
 
 // ---- HebdoraDesignerPlugins -----------------------------------------------------

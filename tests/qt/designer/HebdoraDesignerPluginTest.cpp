@@ -94,6 +94,7 @@ TEST(DesignerPlugin, CreatesTheWidgetAndDescribesItsDefaultGeometry) {
     if (xml.name() == QLatin1String("width")) size.setWidth(xml.readElementText().toInt());
     if (xml.name() == QLatin1String("height")) size.setHeight(xml.readElementText().toInt());
     if (xml.name() == QLatin1String("class")) specifiedClass = xml.readElementText();
+    // Designer's element for the settings of one string property.
     if (xml.name() == QLatin1String("stringpropertyspecification") &&
         xml.attributes().value("notr") == QLatin1String("true")) {
       untranslated << xml.attributes().value("name").toString();
