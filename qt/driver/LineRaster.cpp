@@ -9,8 +9,8 @@ namespace vclqt::detail {
 
 using vcl::Int64;
 
-void RasterLine(vcl::TPoint from, vcl::TPoint to, vcl::TPenStyle style, Int64 width, QSize bounds,
-                const std::function<void(const QRect&)>& span) {
+void RasterLine(vcl::TPoint from, vcl::TPoint to, vcl::TPenStyle style, Int64 width,
+                const LineBox& bounds, const std::function<void(const LineBox&)>& span) {
   const Int64 dx = Int64{to.X} - from.X;
   const Int64 dy = Int64{to.Y} - from.Y;
   const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
@@ -23,17 +23,19 @@ void RasterLine(vcl::TPoint from, vcl::TPoint to, vcl::TPenStyle style, Int64 wi
   const Int64 minorSign = dMinor < 0 ? -1 : 1;
   const Int64 major0 = xMajor ? from.X : from.Y;
   const Int64 minor0 = xMajor ? from.Y : from.X;
-  const Int64 majorLimit = xMajor ? bounds.width() : bounds.height();
-  const Int64 minorLimit = xMajor ? bounds.height() : bounds.width();
+  const Int64 majorLo = xMajor ? bounds.left : bounds.top;
+  const Int64 majorHi = xMajor ? bounds.right : bounds.bottom;
+  const Int64 minorLo = xMajor ? bounds.top : bounds.left;
+  const Int64 minorHi = xMajor ? bounds.bottom : bounds.right;
 
-  // Only the steps whose pixels can touch the image are walked.
+  // Only the steps whose pixels can touch the bounds are walked.
   Int64 first, last;
   if (majorSign > 0) {
-    first = std::max<Int64>(0, 1 - width - major0);
-    last = std::min<Int64>(n - 1, majorLimit - 1 - major0);
+    first = std::max<Int64>(0, majorLo - width + 1 - major0);
+    last = std::min<Int64>(n - 1, majorHi - 1 - major0);
   } else {
-    first = std::max<Int64>(0, major0 - (majorLimit - 1));
-    last = std::min<Int64>(n - 1, major0 + width - 1);
+    first = std::max<Int64>(0, major0 - (majorHi - 1));
+    last = std::min<Int64>(n - 1, major0 - majorLo + width - 1);
   }
   if (first > last) return;
 
@@ -58,13 +60,13 @@ void RasterLine(vcl::TPoint from, vcl::TPoint to, vcl::TPenStyle style, Int64 wi
   Int64 runStart = -1, runMinor = 0;
   auto flush = [&](Int64 runEnd) {  // steps runStart..runEnd
     if (runStart < 0) return;
-    if (runMinor > -width && runMinor < minorLimit) {
+    if (runMinor + width > minorLo && runMinor < minorHi) {
       const Int64 a = major0 + majorSign * runStart;
       const Int64 b = major0 + majorSign * runEnd;
-      const int lo = static_cast<int>(std::min(a, b));
-      const int len = static_cast<int>((a < b ? b - a : a - b) + width);
-      span(xMajor ? QRect(lo, static_cast<int>(runMinor), len, static_cast<int>(width))
-                  : QRect(static_cast<int>(runMinor), lo, static_cast<int>(width), len));
+      const Int64 lo = std::min(a, b);
+      const Int64 hi = std::max(a, b) + width;
+      span(xMajor ? LineBox{lo, runMinor, hi, runMinor + width}
+                  : LineBox{runMinor, lo, runMinor + width, hi});
     }
     runStart = -1;
   };

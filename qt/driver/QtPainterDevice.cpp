@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "LineRaster.h"
 #include "RasterDevicePrivate.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/Convert.h"
@@ -80,92 +81,16 @@ struct Operation {
   Int64 dx = 0, dy = 0;
 };
 
-// The outline pattern of dashed and dotted pens, by step along a line.
-bool PatternOn(vcl::TPenStyle style, Int64 step) {
-  switch (style) {
-    case vcl::TPenStyle::psDash:
-      return step % 24 < 18;
-    case vcl::TPenStyle::psDot:
-      return step % 6 < 3;
-    default:
-      return true;
-  }
-}
-
-// Walks the pixels of a line as QtRasterDevice lights them: step i of
-// n = max(|dx|, |dy|) steps (0 <= i < n, the end point left out) is at
-// major0 + i and minor0 + round(i * dMinor / n); each lit pixel is a
-// width x width square. Runs on one minor coordinate reach `fill` as one box.
-// Only the steps whose squares can touch `bounds` are walked.
+// Lines are lit as QtRasterDevice lights them (LineRaster.h), each run of
+// pixels reaching `fill` as one box; only what can touch `bounds` is walked.
 template <typename Fill>
 void WalkLine(vcl::TPoint from, vcl::TPoint to, Int64 width, vcl::TPenStyle style,
               const Box& bounds, Fill&& fill) {
-  const Int64 dx = Int64{to.X} - from.X;
-  const Int64 dy = Int64{to.Y} - from.Y;
-  const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-  const Int64 dMajor = xMajor ? dx : dy;
-  const Int64 dMinor = xMajor ? dy : dx;
-  const Int64 n = dMajor < 0 ? -dMajor : dMajor;
-  const Int64 m = dMinor < 0 ? -dMinor : dMinor;
-  if (n == 0) return;
-  const Int64 majorSign = dMajor < 0 ? -1 : 1;
-  const Int64 minorSign = dMinor < 0 ? -1 : 1;
-  const Int64 major0 = xMajor ? from.X : from.Y;
-  const Int64 minor0 = xMajor ? from.Y : from.X;
-  const Int64 majorLo = xMajor ? bounds.left : bounds.top;
-  const Int64 majorHi = xMajor ? bounds.right : bounds.bottom;  // exclusive
-  const Int64 minorLo = xMajor ? bounds.top : bounds.left;
-  const Int64 minorHi = xMajor ? bounds.bottom : bounds.right;
-
-  Int64 first, last;
-  if (majorSign > 0) {
-    first = std::max<Int64>(0, majorLo - width + 1 - major0);
-    last = std::min<Int64>(n - 1, majorHi - 1 - major0);
-  } else {
-    first = std::max<Int64>(0, major0 - (majorHi - 1));
-    last = std::min<Int64>(n - 1, major0 - majorLo + width - 1);
-  }
-  if (first > last) return;
-
-  // minor offset of step i = floor((2im + n) / 2n), carried as quotient and
-  // remainder; the start needs 128 bits.
-  __extension__ using Int128 = __int128;
-  const Int128 start = Int128{2} * first * m + n;
-  Int64 q = static_cast<Int64>(start / (Int128{2} * n));
-  Int64 r = static_cast<Int64>(start % (Int128{2} * n));
-
-  Int64 runStart = -1, runMinor = 0;
-  auto flush = [&](Int64 runEnd) {
-    if (runStart < 0) return;
-    if (runMinor + width > minorLo && runMinor < minorHi) {
-      const Int64 a = major0 + majorSign * runStart;
-      const Int64 b = major0 + majorSign * runEnd;
-      const Int64 lo = std::min(a, b);
-      const Int64 hi = std::max(a, b) + width;
-      fill(xMajor ? Box{lo, runMinor, hi, runMinor + width}
-                  : Box{runMinor, lo, runMinor + width, hi});
-    }
-    runStart = -1;
-  };
-  for (Int64 i = first; i <= last; ++i) {
-    const Int64 minor = minor0 + minorSign * q;
-    if (!PatternOn(style, i)) {
-      flush(i - 1);
-    } else if (runStart < 0) {
-      runStart = i;
-      runMinor = minor;
-    } else if (minor != runMinor) {
-      flush(i - 1);
-      runStart = i;
-      runMinor = minor;
-    }
-    r += 2 * m;
-    if (r >= 2 * n) {
-      r -= 2 * n;
-      ++q;
-    }
-  }
-  flush(last);
+  detail::RasterLine(from, to, style, width,
+                     detail::LineBox{bounds.left, bounds.top, bounds.right, bounds.bottom},
+                     [&](const detail::LineBox& b) {
+                       fill(Box{b.left, b.top, b.right, b.bottom});
+                     });
 }
 
 }  // namespace

@@ -551,18 +551,18 @@ void QtRasterDevice::Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPo
   QRect changed;
   // Spans in logical pixels: each becomes the device pixels it covers along
   // the line, and one thickness for every line of this width across it.
-  detail::RasterLine(
-      from, to, pen.Style, width, QSize(d->logicalWidth, d->logicalHeight), [&](const QRect& span) {
-        const bool horizontal = span.height() == width && span.width() >= width;
-        QRect device = d->DeviceRect(span.left(), span.top(), span.right() + 1, span.bottom() + 1);
-        if (horizontal) {
-          device.setHeight(thickness);
-        } else {
-          device.setWidth(thickness);
-        }
-        d->Fill(device, color, pen.Mode);
-        changed |= device;
-      });
+  const detail::LineBox bounds{0, 0, d->logicalWidth, d->logicalHeight};
+  detail::RasterLine(from, to, pen.Style, width, bounds, [&](const detail::LineBox& span) {
+    const bool horizontal = span.bottom - span.top == width && span.right - span.left >= width;
+    QRect device = d->DeviceRect(span.left, span.top, span.right, span.bottom);
+    if (horizontal) {
+      device.setHeight(thickness);
+    } else {
+      device.setWidth(thickness);
+    }
+    d->Fill(device, color, pen.Mode);
+    changed |= device;
+  });
   d->NotifyChanged(changed);
 }
 
