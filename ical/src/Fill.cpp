@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Filling a week: the occurrences of the Sunday-Saturday week, in the display
-// zone, cut into one box per day and handed to the control in one SetTimes.
+// The occurrences of a stretch of days in a display zone, and their two
+// forms: FillWeek cuts those of a Sunday-Saturday week into one box per day
+// and hands them to the control in one SetTimes; Events gives them whole as
+// dated events.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,10 +26,6 @@ using detail::Seconds;
 
 namespace {
 
-// Rule steps one series may take to reach and cross a week. A rule that needs
-// more (a COUNT rule of a few seconds' interval, decades before the week) is
-// cut there and the cut counted.
-constexpr long kMaxSteps = 50000;
 // Days since 1970-01-01 of TDateTime 0 (1899-12-30) subtracted.
 constexpr Seconds kUnixDayOfTDateTime = 25569;
 
@@ -38,15 +37,36 @@ struct Occurrence {
   const Event* Ev;
   Seconds Start;  // wall-clock seconds in the display zone
   Seconds End;
-  std::string Stamp;  // the occurrence's RECURRENCE-ID/start for sMisc
+  std::string Stamp;      // the occurrence's RECURRENCE-ID/start for sMisc
+  bool OfSeries = false;  // an occurrence of a recurring series, or an override of one
 };
 
+// The days asked for: from midnight to midnight in the display zone.
 struct Window {
-  Seconds WallStart;  // Sunday 0:00 in the display zone
-  Seconds WallEnd;    // the next Sunday 0:00
+  Seconds WallStart;
+  Seconds WallEnd;
   Seconds UtcStart;
   Seconds UtcEnd;
   icaltimezone* Zone;
+};
+
+Window MakeWindow(Seconds wallStart, Seconds wallEnd, icaltimezone* zone) {
+  return {wallStart, wallEnd, detail::UtcOf(wallStart, zone), detail::UtcOf(wallEnd, zone), zone};
+}
+
+// The time an expansion may take, checked inside every loop that walks a rule.
+class Budget {
+ public:
+  explicit Budget(std::chrono::milliseconds limit)
+      : Deadline(std::chrono::steady_clock::now() + limit) {}
+  bool Spent() {
+    if (!IsSpent) IsSpent = std::chrono::steady_clock::now() >= Deadline;
+    return IsSpent;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point Deadline;
+  bool IsSpent = false;
 };
 
 bool Overlaps(Seconds start, Seconds end, Seconds from, Seconds to) {
@@ -65,8 +85,8 @@ icaltimezone* DisplayZone(const std::string& name) {
 
 class Expander {
  public:
-  Expander(const CalendarSet::State& s, const Window& w, const FillOptions& o, FillResult& r)
-      : S(s), W(w), O(o), R(r) {}
+  Expander(const CalendarSet::State& s, const Window& w, std::size_t maxPerSeries, Budget& budget)
+      : S(s), W(w), MaxPerSeries(maxPerSeries), Time(budget) {}
 
   // An occurrence from start to end (instants, or wall seconds when floating)
   // on the display zone's wall clock. Where the clock falls back inside it and
@@ -85,6 +105,12 @@ class Expander {
   void AddSingle(const Event& e) {
     Push(e, e.Start, e.End,
          e.RecurrenceId ? e.RecurrenceStamp : detail::Stamp(e.Start, !e.Floating, e.IsDate));
+    Out.back().OfSeries = e.RecurrenceId.has_value();
+  }
+
+  void Cut(const detail::Series& s, SeriesCut::Why why) {
+    const Event& m = s.Master;
+    Cuts.push_back({m.Uid, S.SourceInfo[m.Source].Name, m.Summary, m.Line, why});
   }
 
   void Singles(const std::vector<Event>& events, Seconds longest, Seconds from, Seconds to) {
@@ -101,8 +127,14 @@ class Expander {
     const Seconds to = m.Floating ? W.WallEnd : W.UtcEnd;
     // The longest an occurrence can last: its nominal days may gain an hour.
     const Seconds reach = s.NominalDays * kDay + 3600 + s.ExactSeconds;
+    if (m.Start >= to) return;  // a rule's occurrences start no earlier than DTSTART
+    if (Time.Spent()) {
+      Cut(s, SeriesCut::Why::Budget);
+      return;
+    }
     std::set<Seconds> starts;
     bool cut = false;
+    bool outOfTime = false;
     const auto take = [&](Seconds key) {
       if (std::binary_search(s.Excluded.begin(), s.Excluded.end(), key)) return;
       if (!s.ExcludedDays.empty()) {
@@ -110,7 +142,7 @@ class Expander {
         const Seconds day = wall - ((wall % kDay) + kDay) % kDay;
         if (std::binary_search(s.ExcludedDays.begin(), s.ExcludedDays.end(), day)) return;
       }
-      if (starts.size() >= O.MaxOccurrencesPerEvent) {
+      if (starts.size() >= MaxPerSeries) {
         cut = cut || starts.count(key) == 0;
         return;
       }
@@ -128,9 +160,7 @@ class Expander {
 
     consider(m.Start);
     for (const icaltimetype& t : s.Dates) consider(detail::Instant(t));
-    // A rule's occurrences start no earlier than DTSTART: a series that starts
-    // after the week needs no rule worked out, which is most of a long file.
-    for (std::size_t index = 0; m.Start < to && index < s.Rules.size(); ++index) {
+    for (std::size_t index = 0; !outOfTime && index < s.Rules.size(); ++index) {
       icalrecurrencetype rule = icalrecurrencetype_from_string(s.Rules[index].c_str());
       // The parse gives an RSCALE name of its own, for the caller to free.
       const std::unique_ptr<char, decltype(&std::free)> rscale(rule.rscale, &std::free);
@@ -141,7 +171,7 @@ class Expander {
           until.zone = s.DtStart.zone;
         if (detail::Instant(until) < from - reach) continue;  // the rule ended before the week
       }
-      if (ExpandByArithmetic(s, rule, from, to, reach, consider, cut)) continue;
+      if (ExpandByArithmetic(s, rule, from, to, reach, consider, Time, outOfTime)) continue;
       if (!AnyDayCanMatch(s, rule, from - reach, to)) continue;
       if (const auto last = LastDayOfCount(s, rule);
           last && *last + 2 < FloorDiv(WallOfSeries(s, from - reach), kDay)) {
@@ -168,15 +198,18 @@ class Expander {
           walkedFrom = jump;
         }
       }
-      long steps = 0;
       Seconds lastSeen = walkedFrom;
       Seconds stoppedAt = std::numeric_limits<Seconds>::max();  // the rule ended
       bool walked = true;
       for (;;) {
         const icaltimetype next = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(next)) break;
-        if (++steps > kMaxSteps || cut) {
-          cut = true;
+        if (cut) {
+          walked = false;
+          break;
+        }
+        if (Time.Spent()) {
+          outOfTime = true;
           walked = false;
           break;
         }
@@ -199,8 +232,15 @@ class Expander {
           cache.CountEnd = lastSeen;
       }
     }
-    if (cut) ++R.CutSeries;
-    for (Seconds key : starts) Push(m, key, endOf(key), detail::Stamp(key, !m.Floating, m.IsDate));
+    if (outOfTime) {
+      Cut(s, SeriesCut::Why::Budget);
+    } else if (cut) {
+      Cut(s, SeriesCut::Why::TooMany);
+    }
+    for (Seconds key : starts) {
+      Push(m, key, endOf(key), detail::Stamp(key, !m.Floating, m.IsDate));
+      Out.back().OfSeries = true;
+    }
   }
 
   // A rule of FREQ and INTERVAL alone (DAILY to YEARLY, with COUNT or UNTIL):
@@ -213,7 +253,7 @@ class Expander {
   template <typename Consider>
   static bool ExpandByArithmetic(const detail::Series& s, const icalrecurrencetype& rule,
                                  Seconds from, Seconds to, Seconds reach, Consider& consider,
-                                 bool& cut) {
+                                 Budget& time, bool& outOfTime) {
     if (rule.rscale != nullptr || rule.interval < 1) return false;
     if (rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX ||
         rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX ||
@@ -278,10 +318,10 @@ class Expander {
       const Seconds lowMonth = Seconds{lowTime.year} * 12 + (lowTime.month - 1);
       if (lowMonth - 1 > startMonth) n = (lowMonth - 1 - startMonth) / months;
     }
-    for (long steps = 0;; ++n, ++steps) {
+    for (;; ++n) {
       if (rule.count > 0 && n >= rule.count) break;
-      if (steps > kMaxSteps) {
-        cut = true;
+      if (time.Spent()) {
+        outOfTime = true;
         break;
       }
       Seconds wall = 0;
@@ -449,10 +489,43 @@ class Expander {
 
   const CalendarSet::State& S;
   const Window& W;
-  const FillOptions& O;
-  FillResult& R;
+  std::size_t MaxPerSeries;
+  Budget& Time;
   std::vector<Occurrence> Out;
+  std::vector<SeriesCut> Cuts;
 };
+
+// Every occurrence that touches the window: the single events and overrides
+// first, then the series in the order they were loaded.
+struct Collected {
+  std::vector<Occurrence> Out;
+  std::vector<SeriesCut> Cuts;
+};
+
+Collected OccurrencesIn(const CalendarSet::State& d, const Window& w, std::size_t maxPerSeries,
+                        std::chrono::milliseconds budget) {
+  Budget time(budget);
+  Expander x(d, w, maxPerSeries, time);
+  x.Singles(d.Timed, d.LongestTimed, w.UtcStart, w.UtcEnd);
+  x.Singles(d.Floating, d.LongestFloating, w.WallStart, w.WallEnd);
+  for (const Event& e : d.Long) {
+    if (e.Floating ? Overlaps(e.Start, e.End, w.WallStart, w.WallEnd)
+                   : Overlaps(e.Start, e.End, w.UtcStart, w.UtcEnd)) {
+      x.AddSingle(e);
+    }
+  }
+  {
+    const std::lock_guard<std::mutex> lock(d.CacheLock);
+    for (const detail::Series& s : d.Series) x.Expand(s);
+  }
+  return {std::move(x.Out), std::move(x.Cuts)};
+}
+
+// 0x00BBGGRR -> 0xRRGGBB.
+std::uint32_t Rgb(TColor color) {
+  const auto c = static_cast<std::uint32_t>(color);
+  return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
 
 // "9:05" for the seconds since midnight (seconds are dropped).
 std::string TimeText(Seconds sinceMidnight) {
@@ -491,32 +564,32 @@ std::string SystemZoneName() {
   return "UTC";
 }
 
+std::string SeriesCut::Text(std::size_t maxOccurrences) const {
+  std::string text = Calendar + ": ";
+  text += Summary.empty() ? "a series" : "'" + Summary + "'";
+  if (!Uid.empty()) text += " (" + Uid + ")";
+  if (Reason == Why::TooMany) {
+    const std::string n = std::to_string(maxOccurrences);
+    text += ": more than " + n + " occurrences in the days; the first " + n + " are shown";
+  } else {
+    text += ": not worked out within the time allowed; some occurrences may be missing";
+  }
+  return text;
+}
+
 FillResult CalendarSet::FillWeek(THebdora& control, TDateTime when,
                                  const FillOptions& options) const {
-  Window w{};
-  w.Zone = DisplayZone(options.Zone);
+  icaltimezone* zone = DisplayZone(options.Zone);
   const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(when));
   const vcl::Int64 sunday = date - (static_cast<vcl::Int64>(vcl::DayOfWeek(when)) - 1);
-  w.WallStart = (static_cast<Seconds>(sunday) - kUnixDayOfTDateTime) * kDay;
-  w.WallEnd = w.WallStart + 7 * kDay;
-  w.UtcStart = detail::UtcOf(w.WallStart, w.Zone);
-  w.UtcEnd = detail::UtcOf(w.WallEnd, w.Zone);
+  const Seconds wallStart = (static_cast<Seconds>(sunday) - kUnixDayOfTDateTime) * kDay;
+  const Window w = MakeWindow(wallStart, wallStart + 7 * kDay, zone);
 
   FillResult result;
-  Expander x(*d, w, options, result);
-  x.Singles(d->Timed, d->LongestTimed, w.UtcStart, w.UtcEnd);
-  x.Singles(d->Floating, d->LongestFloating, w.WallStart, w.WallEnd);
-  for (const Event& e : d->Long) {
-    if (e.Floating ? Overlaps(e.Start, e.End, w.WallStart, w.WallEnd)
-                   : Overlaps(e.Start, e.End, w.UtcStart, w.UtcEnd)) {
-      x.AddSingle(e);
-    }
-  }
-  {
-    const std::lock_guard<std::mutex> lock(d->CacheLock);
-    for (const detail::Series& s : d->Series) x.Expand(s);
-  }
+  Collected x = OccurrencesIn(*d, w, options.MaxOccurrencesPerEvent, options.Budget);
   result.Occurrences = x.Out.size();
+  result.CutSeries = x.Cuts.size();
+  result.Cuts = std::move(x.Cuts);
 
   struct Box {
     int Day;
@@ -581,6 +654,53 @@ FillResult CalendarSet::FillWeek(THebdora& control, TDateTime when,
   control.SetTimes(&list);
   control.SetWeekDate(when);
   control.PaintControl();
+  return result;
+}
+
+RangeResult CalendarSet::Events(agenda::LocalDate first, int days,
+                                const RangeOptions& options) const {
+  using namespace std::chrono;
+  if (days < 1 || days > 366)
+    throw Error("a range of " + std::to_string(days) + " days; from 1 to 366 can be shown");
+  const year_month_day from{sys_days{first.time_since_epoch()}};
+  const year_month_day last{sys_days{first.time_since_epoch() + std::chrono::days{days - 1}}};
+  if (!from.ok() || from.year() < year{1} || last.year() > year{9999})
+    throw Error("the days asked for lie outside the years 1 to 9999");
+  icaltimezone* zone = DisplayZone(options.Zone);
+  const Seconds wallStart = static_cast<Seconds>(first.time_since_epoch().count()) * kDay;
+  const Window w = MakeWindow(wallStart, wallStart + days * kDay, zone);
+
+  Collected x = OccurrencesIn(*d, w, options.MaxOccurrencesPerEvent, options.Budget);
+  RangeResult result;
+  result.CutSeries = x.Cuts.size();
+  result.Cuts = std::move(x.Cuts);
+  std::vector<agenda::Event> events;
+  events.reserve(x.Out.size());
+  for (const Occurrence& o : x.Out) {
+    const Event& e = *o.Ev;
+    const Source& source = d->SourceInfo[e.Source];
+    agenda::Event a;
+    a.id = e.Uid.empty() ? source.Name + ":" + std::to_string(e.Line) : e.Uid;
+    if (o.OfSeries) a.id += "/" + o.Stamp;
+    a.start = agenda::LocalTime{seconds{o.Start}};
+    a.end = agenda::LocalTime{seconds{o.End}};
+    a.allDay = e.IsDate;
+    a.title = e.Summary;
+    a.location = e.Location;
+    a.calendar = source.Name;
+    a.color = Rgb(e.Color.value_or(source.Color));
+    events.push_back(std::move(a));
+  }
+  std::sort(events.begin(), events.end(), [](const agenda::Event& a, const agenda::Event& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end < b.end;
+    return a.id < b.id;
+  });
+  if (events.size() > options.MaxEvents) {
+    result.LeftOut = events.size() - options.MaxEvents;
+    events.resize(options.MaxEvents);
+  }
+  result.Events = std::move(events);
   return result;
 }
 

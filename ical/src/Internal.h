@@ -50,11 +50,13 @@ struct Event {
   int Line = 0;
   std::string Uid;
   std::string Summary;
-  std::string Category;   // first CATEGORIES value
-  bool Floating = false;  // no zone: wall clock of the display zone
-  bool IsDate = false;    // all-day (DATE) event; always floating
-  Seconds Start = 0;      // instant (or wall seconds when floating) of DTSTART
-  Seconds End = 0;        // of the end, from DTEND or DURATION (>= Start)
+  std::string Location;
+  std::string Category;         // first CATEGORIES value
+  std::optional<TColor> Color;  // the event's own COLOR
+  bool Floating = false;        // no zone: wall clock of the display zone
+  bool IsDate = false;          // all-day (DATE) event; always floating
+  Seconds Start = 0;            // instant (or wall seconds when floating) of DTSTART
+  Seconds End = 0;              // of the end, from DTEND or DURATION (>= Start)
   // For an override (RECURRENCE-ID): the key of the occurrence it replaces.
   std::optional<Seconds> RecurrenceId;
   std::string RecurrenceStamp;  // the RECURRENCE-ID as sMisc writes it

@@ -298,6 +298,16 @@ class Loader {
     e.Line = line;
     e.Uid = TextOf(icalcomponent_get_uid(c));
     e.Summary = PlainTextOf(icalcomponent_get_summary(c));
+    e.Location = PlainTextOf(icalcomponent_get_location(c));
+    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_COLOR_PROPERTY)) {
+      const std::string text = TextOf(icalproperty_get_color(p));
+      if (TColor color = 0; ParseColor(text, color)) {
+        e.Color = color;
+      } else {
+        Problem(line, Label(e) + ": COLOR '" + text +
+                          "' is not a CSS colour name; the calendar's colour is used");
+      }
+    }
     if (icalproperty* cat = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY)) {
       e.Category = PlainTextOf(icalproperty_get_categories(cat));
       if (const auto comma = e.Category.find(','); comma != std::string::npos)

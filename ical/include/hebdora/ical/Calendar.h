@@ -3,11 +3,14 @@
 //
 // A CalendarSet holds the events of one or more .ics files or texts, each of
 // them a source. FillWeek puts the occurrences of one Sunday-Saturday week into
-// a THebdora; ExportWeek writes a control's appointments back as iCalendar.
+// a THebdora; Events gives the occurrences of a range of days as dated events
+// (hebdora::agenda::Event) for the week view; both come from one expansion.
+// ExportWeek writes a control's appointments back as iCalendar.
 // libical does the parsing, the recurrence expansion and the time-zone work;
 // its parse tree is not kept once a source is loaded.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "hebdora/Hebdora.h"
+#include "hebdora/agenda/Event.h"
 #include "hebdora/ical/HebdoraICalExport.h"
 
 namespace hebdora::ical {
@@ -79,6 +83,22 @@ struct LoadLimits {
   std::size_t MaxBytes = 64u << 20;
 };
 
+// A recurring series of which a fill or a range did not take every
+// occurrence, and why. Nothing is dropped silently: hosts show these.
+struct HEBDORA_ICAL_EXPORT SeriesCut {
+  enum class Why {
+    TooMany,  // more occurrences in the days than MaxOccurrencesPerEvent
+    Budget,   // the call's time budget was spent before the series was worked out
+  };
+  std::string Uid;       // the series' UID (empty when it has none)
+  std::string Calendar;  // its source's name
+  std::string Summary;
+  int Line = 0;  // where the series begins in its source
+  Why Reason = Why::TooMany;
+  // "Work: 'Standup' (uid): more than 500 occurrences in the days; the first 500 are shown".
+  std::string Text(std::size_t maxOccurrences) const;
+};
+
 // Options of FillWeek.
 struct FillOptions {
   // The IANA name of the zone the week is shown in ("Europe/Berlin"); empty
@@ -93,6 +113,9 @@ struct FillOptions {
   std::size_t MaxOccurrencesPerEvent = 500;
   // At most this many appointments in the week in all (FillResult::LeftOut).
   std::size_t MaxAppointments = 20000;
+  // The time the expansion may take in all; a series not worked out by then
+  // is cut (SeriesCut::Why::Budget) and what was found is shown.
+  std::chrono::milliseconds Budget{500};
   // The control's texts are light (a dark palette): the colours FillWeek
   // chooses, for a source without COLOR and for each category, come from the
   // dark set so that the texts stay readable. A calendar's own COLOR is kept.
@@ -102,10 +125,33 @@ struct FillOptions {
 struct FillResult {
   std::size_t Occurrences = 0;   // occurrences of events that fall in the week
   std::size_t Appointments = 0;  // entries given to the control (one per day touched)
-  // Series cut by MaxOccurrencesPerEvent, or whose rule needed more than
-  // 50,000 steps to reach the week (a COUNT rule of minutes, decades back).
+  // Series cut by MaxOccurrencesPerEvent or by the budget (Cuts.size()).
   std::size_t CutSeries = 0;
-  std::size_t LeftOut = 0;  // appointments beyond MaxAppointments
+  std::size_t LeftOut = 0;      // appointments beyond MaxAppointments
+  std::vector<SeriesCut> Cuts;  // the cut series, in the order of the set's series
+};
+
+// Options of Events.
+struct RangeOptions {
+  // The IANA name of the zone the days are shown in; empty for the system's
+  // local zone (see SystemZoneName).
+  std::string Zone;
+  // As in FillOptions: at most this many occurrences of one series in the days.
+  std::size_t MaxOccurrencesPerEvent = 500;
+  // At most this many events in all; the latest beyond it are left out
+  // (RangeResult::LeftOut).
+  std::size_t MaxEvents = 20000;
+  std::chrono::milliseconds Budget{500};  // as in FillOptions
+};
+
+struct RangeResult {
+  // Every occurrence touching the days, whole (not cut at midnight or at the
+  // range's edges), on the display zone's wall clock, ordered by start, then
+  // end, then id.
+  std::vector<agenda::Event> Events;
+  std::size_t CutSeries = 0;    // Cuts.size()
+  std::size_t LeftOut = 0;      // occurrences beyond MaxEvents
+  std::vector<SeriesCut> Cuts;  // the cut series, in the order of the set's series
 };
 
 class HEBDORA_ICAL_EXPORT CalendarSet {
@@ -142,6 +188,23 @@ class HEBDORA_ICAL_EXPORT CalendarSet {
   // become boxes. Raises Error for an unknown zone; a paint error passes to
   // the caller as the control raises it.
   FillResult FillWeek(THebdora& control, TDateTime when, const FillOptions& options = {}) const;
+
+  // The occurrences of the days first to first + days - 1 (midnight to
+  // midnight in the display zone) as dated events:
+  // - id: the UID; for an occurrence of a recurring series (an override
+  //   included) the UID, '/' and its recurrence id as iCalendar writes it
+  //   ("abc@host/20260112T090000Z" for a series with a zone, a floating
+  //   "20260112T090000", or "20260112" for a DATE series). An event without
+  //   a UID gets "<calendar>:<line>" in its place.
+  // - start/end: the display zone's wall clock; a floating event keeps its
+  //   wall clock. allDay for DATE events (midnight to the midnight after the
+  //   last day, end exclusive).
+  // - title: SUMMARY; location: LOCATION; calendar: the source's Name;
+  //   color: the event's COLOR, else the source's colour (Source::Color), as
+  //   0xRRGGBB; readOnly: false.
+  // Raises Error for an unknown zone, for days outside 1 to 366, and for
+  // days outside the years 1 to 9999.
+  RangeResult Events(agenda::LocalDate first, int days, const RangeOptions& options = {}) const;
 
   // The implementation's state (public so that the library's own parts reach it).
   struct State;
