@@ -41,6 +41,14 @@ bool SecondsOf(const String& text, int& seconds) {
   }
 }
 
+// A floating DTSTART or DTEND. libical's date-time values hold no year after
+// 3000 (icalvalue_new_datetime writes 00000000T000000 for one) while its
+// parser reads them, so the property is made from its text.
+icalproperty* WallProperty(const char* name, detail::Seconds wall) {
+  const std::string text = std::string(name) + ":" + detail::Stamp(wall, false, false);
+  return icalproperty_new_from_string(text.c_str());
+}
+
 }  // namespace
 
 std::string UidFromMisc(std::string_view misc) {
@@ -54,9 +62,10 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
   using detail::kDay;
   using detail::Seconds;
   ExportResult result;
-  const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(weekDate));
-  const vcl::Int64 sunday = date - (static_cast<vcl::Int64>(vcl::DayOfWeek(weekDate)) - 1);
-  const Seconds weekStart = (static_cast<Seconds>(sunday) - 25569) * kDay;
+  const Seconds weekStart = detail::WeekStart(weekDate);
+  // The days the calendar holds: a week at either end of it reaches a day beyond.
+  const Seconds firstDay = detail::WallSeconds(1, 1, 1, 0, 0, 0);
+  const Seconds lastDay = detail::WallSeconds(9999, 12, 31, 0, 0, 0);
   const std::string weekStamp = detail::Stamp(weekStart, false, true);
 
   std::unique_ptr<icalcomponent, ComponentFree> calendar(icalcomponent_new_vcalendar());
@@ -80,6 +89,11 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
       result.Skipped.push_back(where + ": not a day of the week");
       continue;
     }
+    const Seconds dayStart = weekStart + (key[0] - '0') * kDay;
+    if (dayStart < firstDay || dayStart > lastDay) {
+      result.Skipped.push_back(where + ": the day lies outside the years 1 to 9999");
+      continue;
+    }
     int start = 0;
     int end = 0;
     if (!SecondsOf(r->sStart, start)) {
@@ -96,9 +110,8 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
                                ")");
       continue;
     }
-    const Seconds dayStart = weekStart + (key[0] - '0') * kDay;
 
-    std::string uid = UidFromMisc(r->sMisc);
+    std::string uid = detail::PlainText(UidFromMisc(r->sMisc));
     if (uid.empty()) uid = "hebdora-" + weekStamp + "-" + std::to_string(i + 1);
     if (!uids.insert(uid).second) {
       // Several boxes of one event (its days, or a series' occurrences) each need a UID of their
@@ -111,17 +124,16 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(now));
-    icalcomponent_add_property(event,
-                               icalproperty_new_dtstart(detail::WallTime(dayStart + start, false)));
-    icalcomponent_add_property(event,
-                               icalproperty_new_dtend(detail::WallTime(dayStart + end, false)));
-    // libical refuses an empty SUMMARY on reading; an entry without a text has none.
-    if (!r->sText.empty())
-      icalcomponent_add_property(event,
-                                 icalproperty_new_summary(detail::PlainText(r->sText).c_str()));
-    if (!r->sUser.empty())
-      icalcomponent_add_property(event,
-                                 icalproperty_new_categories(detail::PlainText(r->sUser).c_str()));
+    icalcomponent_add_property(event, WallProperty("DTSTART", dayStart + start));
+    icalcomponent_add_property(event, WallProperty("DTEND", dayStart + end));
+    // libical refuses an empty SUMMARY on reading; an entry whose text is
+    // empty as written (blanks and control characters only) has none.
+    const std::string summary = detail::PlainText(r->sText);
+    if (!summary.empty())
+      icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    const std::string category = detail::PlainText(r->sUser);
+    if (!category.empty())
+      icalcomponent_add_property(event, icalproperty_new_categories(category.c_str()));
     icalcomponent_add_component(calendar.get(), event);
     ++result.Written;
   }

@@ -26,8 +26,6 @@ using detail::Seconds;
 
 namespace {
 
-// Days since 1970-01-01 of TDateTime 0 (1899-12-30) subtracted.
-constexpr Seconds kUnixDayOfTDateTime = 25569;
 
 constexpr Seconds FloorDiv(Seconds a, Seconds b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
@@ -579,10 +577,8 @@ std::string SeriesCut::Text(std::size_t maxOccurrences) const {
 
 FillResult CalendarSet::FillWeek(THebdora& control, TDateTime when,
                                  const FillOptions& options) const {
+  const Seconds wallStart = detail::WeekStart(when);
   icaltimezone* zone = DisplayZone(options.Zone);
-  const vcl::Int64 date = vcl::Trunc(static_cast<vcl::Extended>(when));
-  const vcl::Int64 sunday = date - (static_cast<vcl::Int64>(vcl::DayOfWeek(when)) - 1);
-  const Seconds wallStart = (static_cast<Seconds>(sunday) - kUnixDayOfTDateTime) * kDay;
   const Window w = MakeWindow(wallStart, wallStart + 7 * kDay, zone);
 
   FillResult result;

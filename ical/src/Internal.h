@@ -36,13 +36,20 @@ Seconds WallIn(Seconds utc, const icaltimezone* zone);
 // The UTC instant of a wall-clock time in zone.
 Seconds UtcOf(Seconds wall, const icaltimezone* zone);
 
+// The wall seconds of 0:00 on the Sunday that begins the Sunday-Saturday
+// week of when. Raises vcl::EConvertError, as the class library's date
+// routines do, for a when outside the years 1 to 9999 (NaN and infinities
+// included).
+Seconds WeekStart(TDateTime when);
+
 // "20261222T090000Z" (UTC), "20261222T090000" (floating) or "20261222" (date).
 std::string Stamp(Seconds s, bool utc, bool isDate);
 
 // A TEXT value as the control shows it and the export can write it back: the
 // control characters that iCalendar text cannot hold (all but tab and line
-// feed; a lone carriage return among them) become blanks, and the blanks at
-// either end, which libical drops on reading, go.
+// feed; a lone carriage return among them) become blanks, each ill-formed
+// part of UTF-8 becomes U+FFFD, and the blanks at either end, which libical
+// drops on reading, go.
 std::string PlainText(std::string_view text);
 
 struct Event {

@@ -18,20 +18,6 @@ namespace hebdora::ical {
 using detail::Event;
 using detail::Seconds;
 
-std::string detail::PlainText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) c = ' ';
-  }
-  // libical drops the blanks around a value, so a written text keeps none.
-  const auto first = out.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  out.erase(out.find_last_not_of(" \t") + 1);
-  out.erase(0, first);
-  return out;
-}
-
 std::string Problem::Text() const {
   std::string text = File;
   if (Line > 0) text += ":" + std::to_string(Line);
@@ -61,9 +47,96 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of s, or 0 when
+// it does not start with one; then maximal is the length of its longest
+// prefix that could still begin a sequence (at least 1), which is the part
+// one U+FFFD replaces (Unicode's "maximal subpart").
+std::size_t Utf8Sequence(std::string_view s, std::size_t& maximal) noexcept {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = at(0);
+  maximal = 1;
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte, narrower after some leads
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= s.size()) return 0;
+    const unsigned char b = at(i);
+    if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return 0;
+    maximal = i + 1;
+  }
+  return length;
+}
+
+bool IsUtf8(std::string_view s) noexcept {
+  for (std::size_t i = 0; i < s.size();) {
+    // ASCII runs are the common case.
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t maximal = 0;
+    const std::size_t n = Utf8Sequence(s.substr(i), maximal);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// s with each ill-formed part replaced by U+FFFD.
+std::string Utf8Repaired(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t maximal = 0;
+    const std::size_t n = Utf8Sequence(s.substr(i), maximal);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      i += maximal;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string detail::PlainText(std::string_view text) {
+  std::string out = IsUtf8(text) ? std::string(text) : Utf8Repaired(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) c = ' ';
+  }
+  // libical drops the blanks around a value, so a written text keeps none.
+  const auto first = out.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  out.erase(out.find_last_not_of(" \t") + 1);
+  out.erase(0, first);
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Where the components of a text begin, read from its BEGIN and END lines, so
 // that problems can name a line (libical does not report lines). Also finds
-// where a truncated text stops being whole.
+// where a truncated text stops being whole, and the lines that are not UTF-8.
 struct Outline {
   std::vector<int> CalendarLines;                  // BEGIN:VCALENDAR lines
   std::vector<std::vector<int>> ComponentLines;    // per calendar, its children's BEGIN lines
@@ -73,8 +146,17 @@ struct Outline {
   std::string OpenChildKind;  // the calendar's child left open, if any
   int OpenChildLine = 0;
   int NulLine = 0;  // the first line holding a NUL byte, 0 when none
+  // Content lines (unfolded) that are not UTF-8: where they lie in the text,
+  // and their first line.
+  struct Span {
+    std::size_t From, To;
+    int Line;
+  };
+  std::vector<Span> BadUtf8;
 };
 
+// Lines are numbered as written; a content line and the folded lines that
+// continue it (those starting with a blank) are read as one, at its first.
 Outline Scan(std::string_view text) {
   Outline outline;
   struct Open {
@@ -85,23 +167,34 @@ Outline Scan(std::string_view text) {
   std::size_t lastWhole = 0;  // just after the last line that closed a calendar's child
   int line = 0;
   std::size_t pos = 0;
+  std::string unfolded;
   while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view row = text.substr(pos, end - pos);
-    ++line;
-    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-    if (outline.NulLine == 0 && row.find('\0') != std::string_view::npos) outline.NulLine = line;
+    const int first = line + 1;
+    unfolded.clear();
+    std::size_t next = pos;
+    do {
+      std::size_t end = text.find('\n', next);
+      const std::size_t after = end == std::string_view::npos ? text.size() : end + 1;
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view row = text.substr(next, end - next);
+      ++line;
+      if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+      if (outline.NulLine == 0 && row.find('\0') != std::string_view::npos) outline.NulLine = line;
+      if (next != pos) row.remove_prefix(1);  // the blank that marks a fold
+      unfolded += row;
+      next = after;
+    } while (next < text.size() && (text[next] == ' ' || text[next] == '\t'));
+    const std::string_view row = unfolded;
+    if (!IsUtf8(row)) outline.BadUtf8.push_back({pos, next, first});
     if (StartsWithNoCase(row, "BEGIN:")) {
       const std::string kind = Upper(row.substr(6));
       if (stack.empty() && kind == "VCALENDAR") {
-        outline.CalendarLines.push_back(line);
+        outline.CalendarLines.push_back(first);
         outline.ComponentLines.emplace_back();
       } else if (stack.size() == 1 && !outline.ComponentLines.empty()) {
-        outline.ComponentLines.back().push_back(line);
+        outline.ComponentLines.back().push_back(first);
       }
-      stack.push_back({kind, line});
+      stack.push_back({kind, first});
     } else if (StartsWithNoCase(row, "END:") && !stack.empty()) {
       stack.pop_back();
       if (stack.size() <= 1) lastWhole = next;
@@ -118,6 +211,36 @@ Outline Scan(std::string_view text) {
     }
   }
   return outline;
+}
+
+// The first bytes of text (up to its end or upTo) as libical is given them:
+// each content line that is not UTF-8 unfolded and repaired.
+std::string ParserInput(std::string_view text, std::size_t upTo, const Outline& outline) {
+  text = text.substr(0, std::min(text.size(), upTo));
+  std::string input;
+  input.reserve(text.size() + 16);
+  std::size_t done = 0;
+  for (const Outline::Span& bad : outline.BadUtf8) {
+    if (bad.To > text.size()) break;
+    input.append(text.substr(done, bad.From - done));
+    std::string_view lines = text.substr(bad.From, bad.To - bad.From);
+    std::string unfolded;
+    for (std::size_t at = 0; at < lines.size();) {
+      std::size_t end = lines.find('\n', at);
+      const std::size_t after = end == std::string_view::npos ? lines.size() : end + 1;
+      if (end == std::string_view::npos) end = lines.size();
+      std::string_view row = lines.substr(at, end - at);
+      if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+      if (at != 0) row.remove_prefix(1);
+      unfolded += row;
+      at = after;
+    }
+    input += Utf8Repaired(unfolded);
+    input += "\r\n";
+    done = bad.To;
+  }
+  input.append(text.substr(done));
+  return input;
 }
 
 std::string BaseName(const std::string& path) {
@@ -569,6 +692,9 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
                                std::to_string(d->Limits.MaxBytes) + "; not loaded"});
     return false;
   }
+  // Windows tools start a UTF-8 file with a byte-order mark.
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   const Outline outline = Scan(text);
   if (outline.NulLine > 0) {
     d->Problems.push_back(
@@ -579,7 +705,20 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
     d->Problems.push_back({file, 0, "is not an iCalendar file: no BEGIN:VCALENDAR line"});
     return false;
   }
-  std::string input(text.substr(0, std::min(text.size(), outline.WholeUpTo)));
+  std::string input = ParserInput(text, outline.WholeUpTo, outline);
+  std::vector<Outline::Span> badLines;
+  for (const Outline::Span& bad : outline.BadUtf8) {
+    if (bad.To <= std::min(text.size(), outline.WholeUpTo)) badLines.push_back(bad);
+  }
+  if (!badLines.empty()) {
+    const std::size_t lines = badLines.size();
+    std::string message = "invalid UTF-8 replaced by U+FFFD";
+    if (lines > 1) {
+      message += " on " + std::to_string(lines) + " lines, the last at line " +
+                 std::to_string(badLines.back().Line);
+    }
+    d->Problems.push_back({file, badLines.front().Line, std::move(message)});
+  }
   if (outline.WholeUpTo != std::string_view::npos) {
     d->Problems.push_back(
         {file, outline.OpenLine,

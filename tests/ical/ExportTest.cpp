@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "ICalTestSupport.h"
@@ -91,6 +93,9 @@ TEST(Export, TextsWriteAsLibicalReadsThemBack) {
       {"Kept\rsecret", "a\x1B[31mred", "Kept secret"},
       {"Two\nlines\twith a tab", "me", "Two\nlines\twith a tab"},
       {"  Blanks around\t ", " me ", "Blanks around"},
+      {" \t ", "\x01\x7F", ""},  // empty once written: no SUMMARY, no CATEGORIES
+      {"\x01\x02", " \t", ""},
+      {"a\xFFz\xC3", "b\xE2\x82", "a\uFFFDz\uFFFD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -109,6 +114,33 @@ TEST(Export, TextsWriteAsLibicalReadsThemBack) {
     ASSERT_EQ(Boxes(again).size(), 1u);
     EXPECT_EQ(Boxes(again)[0].Text, c.shown);
   }
+}
+
+// The week of a date outside the calendar is refused as the class library's
+// date routines refuse it; a week at either end of the calendar writes only
+// the days within it.
+TEST(Export, WeeksAtAndBeyondTheEndsOfTheCalendar) {
+  THebdora control(nullptr);
+  for (int day = 0; day < 7; ++day) control.SetTime(day, "9:00", "10:00", "In week", "", "");
+  for (const double when : {std::nan(""), 1e300, -1e300, -693594.0, 2958466.0,
+                            std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(when);
+    EXPECT_THROW(ExportWeek(control, when), vcl::EConvertError);
+    CalendarSet set = LoadFixtures({"spans.ics"});
+    THebdora filled(nullptr);
+    EXPECT_THROW(set.FillWeek(filled, when, {.Zone = "UTC"}), vcl::EConvertError);
+  }
+  // 0001-01-01 is a Monday, 9999-12-31 a Friday.
+  const ExportResult first = ExportWeek(control, Date(1, 1, 1));
+  EXPECT_EQ(first.Written, 6u);
+  EXPECT_EQ(first.Skipped, (std::vector<std::string>{"entry 1 (day key '0'): the day lies outside "
+                                                     "the years 1 to 9999"}));
+  EXPECT_THAT(first.Text, HasSubstr("DTSTART:00010101T090000\r\n"));
+  const ExportResult last = ExportWeek(control, Date(9999, 12, 31));
+  EXPECT_EQ(last.Written, 6u);
+  EXPECT_EQ(last.Skipped, (std::vector<std::string>{"entry 7 (day key '6'): the day lies outside "
+                                                    "the years 1 to 9999"}));
+  EXPECT_THAT(last.Text, HasSubstr("DTSTART:99991231T090000\r\n"));
 }
 
 TEST(Export, EntriesThatCannotBeWrittenAreListedNotDropped) {

@@ -192,6 +192,94 @@ TEST(Files, AMissingFileIsNamedInItsProblem) {
   EXPECT_THAT(set.Problems()[0].Text(), HasSubstr("/nonexistent/dir/cal.ics: cannot be read: "));
 }
 
+// What Windows tools and careful folders write: a byte-order mark in front,
+// a BEGIN line folded as RFC 5545 allows any line to be.
+TEST(Parse, AByteOrderMarkAndFoldedBeginLinesLoad) {
+  const std::string event =
+      "DTSTART:20260105T090000Z\r\nDTEND:20260105T100000Z\r\nSUMMARY:Met\r\nEND:VEVENT\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"bom",
+       "\xEF\xBB\xBF"
+       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" +
+           event + "END:VCALENDAR\r\n"},
+      {"folded calendar", "BEGIN:VCAL\r\n ENDAR\r\nBEGIN:VEVENT\r\n" + event + "END:VCALENDAR\r\n"},
+      {"bom and folds",
+       "\xEF\xBB\xBF"
+       "BEG\r\n IN:VCALENDAR\nBEGIN:VEV\n\tENT\n" +
+           event + "END:\r\n VCALENDAR\r\n"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    CalendarSet set;
+    ASSERT_TRUE(set.AddText(text, name)) << ::testing::PrintToString(ProblemTexts(set));
+    EXPECT_TRUE(set.Problems().empty()) << ::testing::PrintToString(ProblemTexts(set));
+    THebdora control(nullptr);
+    set.FillWeek(control, Date(2026, 1, 5), {.Zone = "UTC"});
+    EXPECT_EQ(SlotsOf(control, "Met"), (std::vector<Slot>{{1, "9:00", "10:00"}}));
+  }
+  // Lines are still counted as written: the event of a folded BEGIN is named at its first line.
+  CalendarSet set;
+  EXPECT_TRUE(
+      set.AddText("\xEF\xBB\xBF"
+                  "BEGIN:VCALENDAR\r\nBEGIN:\r\n VEVENT\r\nSUMMARY:No start\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                  "lines"));
+  EXPECT_EQ(ProblemTexts(set),
+            (std::vector<std::string>{"lines:2: VEVENT 'No start' has no DTSTART; left out"}));
+}
+
+// Each ill-formed part of a text becomes one U+FFFD (the maximal subparts
+// of Unicode's chapter 3), and the file's first such line is named.
+TEST(Parse, InvalidUtf8IsReplacedAndTheLineNamed) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x80z", "a\uFFFDz"},                      // a lone continuation byte
+      {"a\xC3z", "a\uFFFDz"},                      // a lead byte without its continuation
+      {"a\xE2\x82z", "a\uFFFDz"},                  // three bytes cut after two
+      {"a\xF0\x9F\x98", "a\uFFFD"},                // four bytes cut at the end of the line
+      {"a\xC0\xAFz", "a\uFFFD\uFFFDz"},            // an overlong '/'
+      {"a\xED\xA0\x80z", "a\uFFFD\uFFFD\uFFFDz"},  // a surrogate
+      {"a\xF4\x90\x80\x80z", "a\uFFFD\uFFFD\uFFFD\uFFFDz"},  // beyond U+10FFFF
+      {"a\xFFz\xFE", "a\uFFFDz\uFFFD"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // valid
+  };
+  for (const auto& [written, shown] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(written));
+    CalendarSet set;
+    ASSERT_TRUE(
+        set.AddText("BEGIN:VCALENDAR\r\nX-WR-CALNAME:Cal " + written +
+                        "\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\nSUMMARY:" + written +
+                        "\r\nCATEGORIES:" + written + ",other\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                    "bytes.ics"));
+    const bool valid = written == shown;
+    EXPECT_EQ(ProblemTexts(set),
+              valid ? std::vector<std::string>{}
+                    : std::vector<std::string>{
+                          "bytes.ics:2: invalid UTF-8 replaced by U+FFFD on 3 lines, the last "
+                          "at line 6"});
+    EXPECT_EQ(set.Sources()[0].Name, "Cal " + shown);
+    THebdora control(nullptr);
+    set.FillWeek(control, Date(2026, 1, 5),
+                 {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
+    ASSERT_EQ(Boxes(control).size(), 1u);
+    EXPECT_EQ(Boxes(control)[0].Text, shown);
+    EXPECT_EQ(Boxes(control)[0].User, shown);
+  }
+  // One line, and a sequence split by a fold, which is whole once the line is unfolded.
+  CalendarSet set;
+  ASSERT_TRUE(set.AddText(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\nSUMMARY:Caf\xC3\r\n "
+      "\xA9\r\nUID:\xA9\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      "one"));
+  EXPECT_EQ(ProblemTexts(set),
+            (std::vector<std::string>{"one:6: invalid UTF-8 replaced by U+FFFD"}));
+  THebdora control(nullptr);
+  set.FillWeek(control, Date(2026, 1, 5), {.Zone = "UTC"});
+  ASSERT_EQ(Boxes(control).size(), 1u);
+  EXPECT_EQ(Boxes(control)[0].Text, "Caf\xC3\xA9");
+  EXPECT_EQ(UidFromMisc(Boxes(control)[0].Misc), "\uFFFD");
+}
+
 TEST(Parse, LibicalsComplaintsAreReportedAndTheEventStillLoads) {
   CalendarSet set;
   EXPECT_TRUE(set.AddText(

@@ -166,7 +166,9 @@ class HEBDORA_ICAL_EXPORT CalendarSet {
   // Loads the file at path as one more source. Returns false when nothing of
   // it could be loaded (it cannot be opened, is too large, or is not
   // iCalendar); the reason is among Problems(). A file that loads in part
-  // returns true and lists what it left out.
+  // returns true and lists what it left out. A UTF-8 byte-order mark at the
+  // start is skipped; each ill-formed part of UTF-8 is read as U+FFFD, with
+  // one problem naming the first line (and how many lines) concerned.
   bool AddFile(const std::string& path);
   // The same for a text; name is the source's name unless the text carries
   // X-WR-CALNAME, and stands for the file in problems.
@@ -185,8 +187,10 @@ class HEBDORA_ICAL_EXPORT CalendarSet {
   // it, read in the display zone) into control with one SetTimes, sets its
   // WeekDate to when, registers each source's colour that the control does
   // not know yet, and paints once. See docs/USING.md for how occurrences
-  // become boxes. Raises Error for an unknown zone; a paint error passes to
-  // the caller as the control raises it.
+  // become boxes. Raises vcl::EConvertError for a when outside the years 1
+  // to 9999 (NaN and infinities included), as the class library's date
+  // routines do, and Error for an unknown zone; a paint error passes to the
+  // caller as the control raises it.
   FillResult FillWeek(THebdora& control, TDateTime when, const FillOptions& options = {}) const;
 
   // The occurrences of the days first to first + days - 1 (midnight to
@@ -238,9 +242,14 @@ struct ExportResult {
 // its day of the week that contains weekDate, with floating DTSTART/DTEND,
 // SUMMARY = sText, CATEGORIES = sUser, and the UID that sMisc carries when it
 // holds one (as FillWeek writes it), else one made from the week and the
-// entry's place. An end of "23:59" ends at midnight. Entries without an
+// entry's place. A text that is empty once written (blanks and control
+// characters only) leaves its property out; ill-formed UTF-8 is written as
+// U+FFFD. An end of "23:59" ends at midnight. Entries without an
 // appointment record, or whose times cannot be read, or whose end comes
-// before their start, are left out and listed in Skipped.
+// before their start, or whose day lies outside the years 1 to 9999 (in a
+// week at either end of the calendar), are left out and listed in Skipped.
+// Raises vcl::EConvertError for a weekDate outside the years 1 to 9999, as
+// FillWeek does.
 HEBDORA_ICAL_EXPORT ExportResult ExportWeek(const THebdora& control, TDateTime weekDate);
 
 // The UID part of an sMisc text that FillWeek wrote ("<uid> <stamp>"), or
