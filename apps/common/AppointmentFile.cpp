@@ -17,13 +17,14 @@ constexpr const char* kTimeHint = "is not a time of day such as 9:00 or 13:30";
 enum class LineRead { Line, End, TooLong };
 
 // Reads one line without its end ("\n", or "\r\n") into line, taking at most
-// kMaxLineBytes bytes of it plus the end.
-LineRead ReadLine(std::istream& in, std::string& line) {
+// kMaxLineBytes bytes of it plus the end; bytes counts what was taken.
+LineRead ReadLine(std::istream& in, std::string& line, std::size_t& bytes) {
   line.clear();
   char c = 0;
   bool any = false;
   while (in.get(c)) {
     any = true;
+    ++bytes;
     if (c == '\n') break;
     line += c;
     // One byte more is allowed while it may be the '\r' of a "\r\n".
@@ -80,13 +81,18 @@ std::vector<Appointment> ReadAppointments(std::istream& in) {
   std::vector<Appointment> result;
   std::string line;
   int number = 0;
+  std::size_t bytes = 0;
   for (;;) {
-    const LineRead read = ReadLine(in, line);
+    const LineRead read = ReadLine(in, line, bytes);
     if (read == LineRead::End) break;
     ++number;
     if (read == LineRead::TooLong) {
       throw AppointmentFileError(
           number, "longer than the limit of " + std::to_string(kMaxLineBytes) + " bytes");
+    }
+    if (bytes > kMaxFileBytes) {
+      throw AppointmentFileError(number, "the file is longer than the limit of " +
+                                             std::to_string(kMaxFileBytes) + " bytes");
     }
     if (number == 1 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
       line.erase(0, kByteOrderMark.size());
@@ -123,6 +129,7 @@ void WriteAppointments(std::ostream& out, const std::vector<Appointment>& appoin
                                   " holds a tab or a line feed");
     }
   };
+  std::string text;
   for (const Appointment& a : appointments) {
     if (a.Day < 0 || a.Day > 6) {
       throw std::invalid_argument("day " + std::to_string(a.Day) + " is not from 0 to 6");
@@ -144,8 +151,14 @@ void WriteAppointments(std::ostream& out, const std::vector<Appointment>& appoin
     }
     // A line that ends in a carriage return of its own gets "\r\n", so that
     // the reader, taking one carriage return as part of the line end, keeps it.
-    out << line << (line.back() == '\r' ? "\r\n" : "\n");
+    text += line;
+    text += line.back() == '\r' ? "\r\n" : "\n";
+    if (text.size() > kMaxFileBytes) {
+      throw std::invalid_argument("the file would be longer than the limit of " +
+                                  std::to_string(kMaxFileBytes) + " bytes");
+    }
   }
+  out << text;
 }
 
 }  // namespace hebdora::apps

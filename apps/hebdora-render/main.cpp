@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -45,6 +46,14 @@ std::vector<hebdora::apps::Appointment> LoadAppointments(const std::string& path
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     throw UsageError{"--appointments: " + Quote(path) + " is a directory"};
+  }
+  // A regular file above the limit is refused unread; any other (a pipe, a
+  // device) is cut at the limit by the reader.
+  if (S_ISREG(st.st_mode) &&
+      static_cast<std::uintmax_t>(st.st_size) > hebdora::apps::kMaxFileBytes) {
+    throw UsageError{"--appointments: " + Quote(path) + " is " + std::to_string(st.st_size) +
+                     " bytes, more than the limit of " +
+                     std::to_string(hebdora::apps::kMaxFileBytes)};
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw UsageError{"--appointments: cannot open " + Quote(path)};

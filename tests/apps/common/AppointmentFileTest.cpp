@@ -13,6 +13,7 @@ namespace {
 
 using hebdora::apps::Appointment;
 using hebdora::apps::AppointmentFileError;
+using hebdora::apps::kMaxFileBytes;
 using hebdora::apps::kMaxLineBytes;
 using hebdora::apps::ReadAppointments;
 using hebdora::apps::WriteAppointments;
@@ -58,6 +59,25 @@ TEST(AppointmentFileReader, BoundsTheLengthOfEveryLine) {
     }
   }
   EXPECT_EQ(Read(fits + "\r\n")[0].Text, std::string(kMaxLineBytes - 12, 'x'));
+}
+
+// The whole file is bounded too, comments and line ends counted, so that a
+// file of many short lines cannot fill memory.
+TEST(AppointmentFileReader, BoundsTheLengthOfTheFile) {
+  const std::string comment = "#" + std::string(1022, '-') + "\n";  // 1 KiB
+  std::string full;
+  for (std::size_t i = 0; i < kMaxFileBytes / comment.size() - 1; ++i) full += comment;
+  const std::string last = "6\t9:00\t10:00\tLast";
+  full += last + std::string(kMaxFileBytes - full.size() - last.size() - 1, 'x') + "\n";
+  ASSERT_EQ(full.size(), kMaxFileBytes);
+  const int lines = static_cast<int>(kMaxFileBytes / comment.size());
+  EXPECT_EQ(ErrorLine(full), 0);
+  std::string message;
+  EXPECT_EQ(ErrorLine(full + "\n", &message), lines + 1);
+  EXPECT_EQ(message, "line " + std::to_string(lines + 1) +
+                         ": the file is longer than the limit of 4194304 bytes");
+  EXPECT_EQ(ErrorLine(full.substr(0, full.size() - 1) + "x\n"), lines);
+  EXPECT_EQ(ErrorLine(full + "# more"), lines + 1);
 }
 
 TEST(AppointmentFileReader, SkipsAByteOrderMarkAtTheStartOnly) {
@@ -135,9 +155,19 @@ TEST(AppointmentFileWriter, WritesWhatTheReaderReadsBack) {
   };
   for (const Appointment& a : refused) {
     std::ostringstream o;
-    EXPECT_THROW(WriteAppointments(o, {a}), std::invalid_argument) << a.Start << " " << a.Text;
+    EXPECT_THROW(WriteAppointments(o, {list[1], a}), std::invalid_argument)
+        << a.Start << " " << a.Text;
     EXPECT_EQ(o.str(), "");
   }
+  // A file the reader would refuse is not written: "0\t8:00\t9:00\t\t\t\n" is 15 bytes.
+  std::ostringstream o;
+  const std::vector<Appointment> fits(kMaxFileBytes / 15, list[0]);
+  WriteAppointments(o, fits);
+  EXPECT_EQ(o.str().size(), fits.size() * 15);
+  std::vector<Appointment> tooMany(fits.size() + 1, list[0]);
+  std::ostringstream none;
+  EXPECT_THROW(WriteAppointments(none, tooMany), std::invalid_argument);
+  EXPECT_EQ(none.str(), "");
 }
 
 TEST(AppointmentFile, ReadsFieldsSkippingCommentsAndBlankLines) {

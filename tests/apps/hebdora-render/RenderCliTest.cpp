@@ -388,6 +388,19 @@ TEST_F(RenderCli, AppointmentFileWithAByteOrderMarkOrAnEndlessLine) {
   r = Run({"--appointments", "."});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("is a directory"), std::string::npos) << r.err;
+
+  // A file above the size limit is refused unread (a sparse file: nothing is written to disk).
+  {
+    std::ofstream f(dir / "huge.txt", std::ios::binary);
+    f << "# 100 MB of nothing\n";
+  }
+  fs::resize_file(dir / "huge.txt", 100u << 20);
+  r = Run({"--appointments", "huge.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--appointments: 'huge.txt' is 104857600 bytes, more than the limit of "
+                       "4194304"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(RenderCli, HelpDescribesTheOptions) {
