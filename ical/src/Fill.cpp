@@ -26,7 +26,6 @@ using detail::Seconds;
 
 namespace {
 
-
 constexpr Seconds FloorDiv(Seconds a, Seconds b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
