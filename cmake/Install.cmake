@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installation: the libraries, their headers, the CMake package Hebdora
-# (find_package(Hebdora) gives Hebdora::Hebdora, Hebdora::Widget and
-# Hebdora::ICal), the pkg-config files hebdora.pc and hebdora-ical.pc, the Qt Designer plugin and the two programs.
+# (find_package(Hebdora) gives Hebdora::Hebdora, Hebdora::Widget,
+# Hebdora::ICal and Hebdora::Agenda), the pkg-config files hebdora.pc and hebdora-ical.pc, the Qt Designer plugin and the two programs.
 #
 #   cmake --install <build> [--prefix <dir>]
 #
@@ -37,6 +37,12 @@ install(TARGETS HebdoraICal EXPORT HebdoraICalTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The week view's events and layout (the standard library only).
+set_target_properties(HebdoraAgenda PROPERTIES EXPORT_NAME Agenda INSTALL_RPATH "$ORIGIN")
+install(TARGETS HebdoraAgenda EXPORT HebdoraAgendaTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # ---- CMake package ------------------------------------------------------------------
 install(EXPORT HebdoraTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
@@ -44,6 +50,7 @@ if(HEBDORA_WITH_QT)
   install(EXPORT HebdoraWidgetTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
 endif()
 install(EXPORT HebdoraICalTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
+install(EXPORT HebdoraAgendaTargets NAMESPACE Hebdora:: DESTINATION ${HEBDORA_INSTALL_CMAKEDIR})
 set(HEBDORA_QT_VERSION ${Qt6_VERSION})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HebdoraConfig.cmake.in
   ${CMAKE_BINARY_DIR}/cmake/HebdoraConfig.cmake

@@ -136,6 +136,12 @@ const std::vector<Expected> kExpected = {
      {"hebdora::ical"},
      {},
      {"typeinfo for hebdora::ical::Error", "hebdora::ical::CalendarSet::CalendarSet()"}},
+    {"HebdoraAgenda",
+     {"hebdora::agenda"},
+     {},
+     {"hebdora::agenda::layoutRange(std::span<hebdora::agenda::Event const, "
+      "18446744073709551615ul>, hebdora::agenda::DayRange const&, "
+      "hebdora::agenda::LayoutOptions const&)"}},
     {"vcl50qt",
      {"vclqt"},
      {},

@@ -1,55 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The package and the class library are toolkit-free: no Qt library among
 // their direct dependencies, read from the ELF dynamic section.
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/vcl50/packages/PackageTesting.h"
+#include "support/ElfNeeded.h"
 
 namespace {
 
-// The DT_NEEDED entries of a 64-bit little-endian shared object.
-std::vector<std::string> NeededLibraries(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> file((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-  auto at = [&file](std::size_t offset, std::size_t size) {
-    if (offset > file.size() || size > file.size() - offset)
-      throw std::runtime_error("truncated ELF file");
-    return file.data() + offset;
-  };
-  Elf64_Ehdr header;
-  std::memcpy(&header, at(0, sizeof header), sizeof header);
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
-    throw std::runtime_error(path + " is not a 64-bit ELF file");
-  std::vector<Elf64_Shdr> sections(header.e_shnum);
-  for (std::size_t i = 0; i < sections.size(); ++i)
-    std::memcpy(&sections[i], at(header.e_shoff + i * header.e_shentsize, sizeof(Elf64_Shdr)),
-                sizeof(Elf64_Shdr));
-  std::vector<std::string> needed;
-  for (const auto& section : sections) {
-    if (section.sh_type != SHT_DYNAMIC) continue;
-    const Elf64_Shdr& strings = sections.at(section.sh_link);
-    for (std::size_t off = 0; off + sizeof(Elf64_Dyn) <= section.sh_size;
-         off += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn entry;
-      std::memcpy(&entry, at(section.sh_offset + off, sizeof entry), sizeof entry);
-      if (entry.d_tag == DT_NULL) break;
-      if (entry.d_tag != DT_NEEDED) continue;
-      const char* name = at(strings.sh_offset + entry.d_un.d_val, 1);
-      needed.emplace_back(name, strnlen(name, file.data() + file.size() - name));
-    }
-  }
-  return needed;
-}
+using hebdora_test::NeededLibraries;
 
 TEST(PackageDependencies, PackageAndClassLibraryNeedNoQt) {
   for (const char* library : {"lib/libHebdorapk.so", "lib/libvcl50.so", "lib/libTarvek.so"}) {

@@ -147,6 +147,10 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
       "include/tarvek/Ustrings.h",
       "include/hebdora/ical/Calendar.h",
       "include/hebdora/ical/HebdoraICalExport.h",
+      "include/hebdora/agenda/Event.h",
+      "include/hebdora/agenda/Layout.h",
+      "include/hebdora/agenda/HebdoraAgendaExport.h",
+      lib / "cmake/Hebdora/HebdoraAgendaTargets.cmake",
       lib / "cmake/Hebdora/HebdoraICalTargets.cmake",
       lib / "pkgconfig/hebdora-ical.pc",
       lib / "cmake/Hebdora/HebdoraConfig.cmake",
@@ -161,7 +165,8 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
       lib / "qt6/plugins/designer/libhebdoradesigner.so",
       "bin/hebdora-render",
   };
-  std::vector<std::string> libraries = {"Tarvek", "vcl50", "Hebdorapk", "HebdoraICal"};
+  std::vector<std::string> libraries = {"Tarvek", "vcl50", "Hebdorapk", "HebdoraICal",
+                                        "HebdoraAgenda"};
   if (HEBDORA_TEST_WITH_QT) {
     expected.insert(expected.end(), qtParts.begin(), qtParts.end());
     libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt", "HebdoraQtICal"});
@@ -181,7 +186,8 @@ TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
   ASSERT_NO_FATAL_FAILURE(Install());
   const fs::path control = work / "control";
   ASSERT_NO_FATAL_FAILURE(BuildConsumer(control, {"-DCONSUMER_WIDGET=OFF"}));
-  for (const char* program : {"control_cmake", "control_pkgconfig", "ical_cmake", "ical_pkgconfig"})
+  for (const char* program :
+       {"control_cmake", "control_pkgconfig", "ical_cmake", "ical_pkgconfig", "agenda_cmake"})
     EXPECT_EQ(RunProgram({(control / program).string(), prefix.string()}, log), 0)
         << program << "\n"
         << Tail(log);

@@ -13,10 +13,16 @@
 //    with.
 //  - All-day events, and timed events at least barMinutes long, are bars in
 //    lanes above the grid: one bar per event over all its days in the range,
-//    packed into the fewest lanes (first fit, longest first), cut at the
-//    range's edges with a mark that it goes on.
+//    packed into the fewest lanes (first fit by first day, the longer first
+//    among those of one day), cut at the range's edges with a mark that it
+//    goes on.
 //
 // Everything is O(n log n) in the number of events.
+//
+// Ties are broken by the events' ids (and, for equal ids, by their other
+// fields), never by their place in the input. Times are taken to the minute
+// (seconds are dropped). A range of other than 1 to 7 days, or options out of
+// their bounds, throw std::invalid_argument.
 #pragma once
 #include <cstddef>
 #include <span>
@@ -38,14 +44,17 @@ struct DayRange {
 
 // The range of days days (1 to 7) that starts on the last firstDay on or
 // before date: weekOf(Thursday, Monday) is Monday to Sunday of that week.
+// Throws std::invalid_argument for other days or a firstDay that is not ok().
 HEBDORA_AGENDA_EXPORT DayRange weekOf(LocalDate date, std::chrono::weekday firstDay, int days = 7);
 
 struct LayoutOptions {
-  // A timed piece takes at least this much room when events are placed.
+  // A timed piece takes at least this much room when events are placed
+  // (0 to 1440; a piece always takes at least one minute, so that two events
+  // of no length at the same time still stand side by side).
   int minimumMinutes = 20;
   // A timed event this long or longer is a bar in the lanes (24 hours: a
   // trip from Monday noon to Wednesday noon is a bar; a night shift from
-  // 22:00 to 6:00 is two pieces in the grid).
+  // 22:00 to 6:00 is two pieces in the grid). At least 1.
   int barMinutes = 24 * 60;
 };
 
@@ -55,7 +64,9 @@ struct TimedPiece {
   int day = 0;            // 0 .. days-1 within the range
   // Minutes since the day's midnight, 0 <= startMinute <= endMinute <= 1440.
   // endMinute is the event's own end (or 1440 when it goes on); the room the
-  // piece is placed with is max(endMinute, startMinute + minimumMinutes).
+  // piece is placed with is max(endMinute, startMinute + minimumMinutes,
+  // startMinute + 1). An event of no length has a piece on the day of its
+  // start; one that ends at a midnight has none on the day after.
   int startMinute = 0;
   int endMinute = 0;
   int column = 0;                // 0-based column within its cluster
@@ -77,9 +88,12 @@ struct Bar {
 
 struct Layout {
   DayRange range;
-  // Sorted by day, then startMinute, then longer first, then event index.
+  // Sorted by day, then startMinute, then longer first (endMinute), then the
+  // events' ids (see above: not their index, so the input's order never shows).
   std::vector<TimedPiece> pieces;
-  // Sorted by lane, then firstDay.
+  // Sorted by lane, then firstDay. Packed by firstDay, then the longer first
+  // (lastDay), then by start, then by id. An all-day event of no length is a
+  // bar on its first day.
   std::vector<Bar> bars;
   int lanes = 0;  // lanes the bars use
 };

@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: MIT
+// The layout of a range of days: timed pieces in columns, long events in lanes.
+//
+// Each day is placed on its own: its pieces are sorted once (start, longer
+// first, stable key), columns are handed out with two heaps (the busy columns
+// by the minute they free up, the free ones by index, so the leftmost free one
+// is at hand), and the widening runs over the columns from right to left with
+// a tree over the day's minutes that keeps, for every stretch, the lowest
+// column placed on it so far. Bars are packed the way columns are, with days
+// for minutes.
+#include "hebdora/agenda/Layout.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <queue>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace hebdora::agenda {
+namespace {
+
+using std::chrono::days;
+using std::chrono::floor;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+constexpr int kDayMinutes = 24 * 60;
+constexpr int kMaxDays = 7;
+
+// Far beyond the years 1 to 9999 (about 317,000 years either way): times are
+// clamped to it, so that no difference or sum below can overflow whatever a
+// source hands in.
+constexpr seconds::rep kTimeLimit = 10'000'000'000'000;
+
+LocalTime Clamp(LocalTime time) {
+  return LocalTime{seconds{std::clamp(time.time_since_epoch().count(), -kTimeLimit, kTimeLimit)}};
+}
+
+// An event's times as the layout uses them: clamped, and end >= start.
+struct Extent {
+  LocalTime start;
+  LocalTime end;
+  // The days of its first and its last moment (a point event: its day).
+  LocalDate firstDay;
+  LocalDate lastDay;
+};
+
+Extent ExtentOf(const Event& event) {
+  Extent extent;
+  extent.start = Clamp(event.start);
+  extent.end = std::max(extent.start, Clamp(event.end));
+  extent.firstDay = floor<days>(extent.start);
+  extent.lastDay =
+      extent.end > extent.start ? floor<days>(extent.end - seconds{1}) : extent.firstDay;
+  return extent;
+}
+
+bool IsBar(const Event& event, const Extent& extent, const LayoutOptions& options) {
+  return event.allDay || extent.end - extent.start >= minutes{options.barMinutes};
+}
+
+void Check(const LayoutOptions& options) {
+  if (options.minimumMinutes < 0 || options.minimumMinutes > kDayMinutes)
+    throw std::invalid_argument("minimumMinutes " + std::to_string(options.minimumMinutes) +
+                                " is outside 0 to 1440");
+  if (options.barMinutes < 1)
+    throw std::invalid_argument("barMinutes " + std::to_string(options.barMinutes) +
+                                " is not positive");
+}
+
+void CheckDays(int days) {
+  if (days < 1 || days > kMaxDays)
+    throw std::invalid_argument("a range of " + std::to_string(days) +
+                                " days: it must have 1 to 7");
+}
+
+// The order that breaks ties between events placed alike: by id, then by
+// everything else they hold, so that the input's order never shows; equal
+// events last by index.
+bool Before(std::span<const Event> events, std::size_t a, std::size_t b) {
+  const Event& x = events[a];
+  const Event& y = events[b];
+  const auto kx = std::tie(x.id, x.start, x.end, x.allDay, x.title, x.location, x.calendar, x.color,
+                           x.readOnly);
+  const auto ky = std::tie(y.id, y.start, y.end, y.allDay, y.title, y.location, y.calendar, y.color,
+                           y.readOnly);
+  if (kx < ky) return true;
+  if (ky < kx) return false;
+  return a < b;
+}
+
+// The pieces of the timed events on the days [first, first + dayCount), one
+// list per day, not yet placed.
+std::vector<std::vector<TimedPiece>> CutPieces(std::span<const Event> events, LocalDate first,
+                                               int dayCount, const LayoutOptions& options) {
+  std::vector<std::vector<TimedPiece>> perDay(static_cast<std::size_t>(dayCount));
+  const LocalDate last = first + days{dayCount - 1};
+  for (std::size_t index = 0; index < events.size(); ++index) {
+    const Event& event = events[index];
+    const Extent extent = ExtentOf(event);
+    if (IsBar(event, extent, options)) continue;
+    if (extent.lastDay < first || extent.firstDay > last) continue;
+    const LocalDate from = std::max(extent.firstDay, first);
+    const LocalDate to = std::min(extent.lastDay, last);
+    for (LocalDate date = from; date <= to; date += days{1}) {
+      const LocalTime dayStart{date};
+      const LocalTime dayEnd{date + days{1}};
+      TimedPiece piece;
+      piece.event = index;
+      piece.day = static_cast<int>((date - first).count());
+      piece.continuesBefore = extent.start < dayStart;
+      piece.continuesAfter = extent.end > dayEnd;
+      piece.startMinute = piece.continuesBefore
+                              ? 0
+                              : static_cast<int>(floor<minutes>(extent.start - dayStart).count());
+      piece.endMinute = extent.end >= dayEnd
+                            ? kDayMinutes
+                            : static_cast<int>(floor<minutes>(extent.end - dayStart).count());
+      perDay[static_cast<std::size_t>(piece.day)].push_back(piece);
+    }
+  }
+  return perDay;
+}
+
+// Range "lower to at most v" and range minimum over [0, size) without
+// pushing tags down: a tag holds for every leaf below it.
+class MinTree {
+ public:
+  explicit MinTree(std::size_t size) : size_(size), min_(4 * size + 4, INT_MAX), tag_(min_) {}
+
+  void Lower(std::size_t from, std::size_t to, int value) { Lower(1, 0, size_, from, to, value); }
+  int Min(std::size_t from, std::size_t to) const { return Min(1, 0, size_, from, to); }
+
+ private:
+  void Lower(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
+             int value) {
+    if (to <= lo || hi <= from) return;
+    min_[node] = std::min(min_[node], value);
+    if (from <= lo && hi <= to) {
+      tag_[node] = std::min(tag_[node], value);
+      return;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    Lower(2 * node, lo, mid, from, to, value);
+    Lower(2 * node + 1, mid, hi, from, to, value);
+  }
+  int Min(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from,
+          std::size_t to) const {
+    if (to <= lo || hi <= from) return INT_MAX;
+    if (from <= lo && hi <= to) return min_[node];
+    const std::size_t mid = lo + (hi - lo) / 2;
+    return std::min(
+        {tag_[node], Min(2 * node, lo, mid, from, to), Min(2 * node + 1, mid, hi, from, to)});
+  }
+
+  std::size_t size_;
+  std::vector<int> min_;
+  std::vector<int> tag_;
+};
+
+// Places one day's pieces: sorted, columns, clusters, spans.
+void PlaceDay(std::vector<TimedPiece>& pieces, std::span<const Event> events,
+              const LayoutOptions& options) {
+  if (pieces.empty()) return;
+  const int least = std::max(options.minimumMinutes, 1);
+  const auto room = [least](const TimedPiece& piece) {
+    return std::max(piece.endMinute, piece.startMinute + least);
+  };
+  std::sort(pieces.begin(), pieces.end(), [events](const TimedPiece& a, const TimedPiece& b) {
+    if (a.startMinute != b.startMinute) return a.startMinute < b.startMinute;
+    if (a.endMinute != b.endMinute) return a.endMinute > b.endMinute;
+    return Before(events, a.event, b.event);
+  });
+
+  // Columns: a cluster ends where a piece starts after every room so far.
+  using Busy = std::pair<int, int>;  // the minute its room ends, column
+  std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
+  std::priority_queue<int, std::vector<int>, std::greater<>> idle;
+  std::size_t clusterBegin = 0;
+  int columns = 0;
+  int clusterEnd = INT_MIN;
+  const auto close = [&](std::size_t end) {
+    for (std::size_t i = clusterBegin; i < end; ++i) pieces[i].columns = columns;
+  };
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    TimedPiece& piece = pieces[i];
+    if (piece.startMinute >= clusterEnd) {
+      close(i);
+      clusterBegin = i;
+      columns = 0;
+      busy = {};
+      idle = {};
+    }
+    while (!busy.empty() && busy.top().first <= piece.startMinute) {
+      idle.push(busy.top().second);
+      busy.pop();
+    }
+    if (idle.empty()) {
+      piece.column = columns++;
+    } else {
+      piece.column = idle.top();
+      idle.pop();
+    }
+    busy.push({room(piece), piece.column});
+    clusterEnd = std::max(clusterEnd, room(piece));
+  }
+  close(pieces.size());
+
+  // Spans: from the rightmost column leftwards, each piece reaches up to the
+  // lowest column already placed anywhere over its room. Pieces of other
+  // clusters never share a minute with it, and those of its own column none
+  // either, so what the tree holds there are its own cluster's columns to
+  // its right.
+  std::vector<int> minutesUsed;
+  minutesUsed.reserve(2 * pieces.size());
+  for (const TimedPiece& piece : pieces) {
+    minutesUsed.push_back(piece.startMinute);
+    minutesUsed.push_back(room(piece));
+  }
+  std::sort(minutesUsed.begin(), minutesUsed.end());
+  minutesUsed.erase(std::unique(minutesUsed.begin(), minutesUsed.end()), minutesUsed.end());
+  const auto at = [&minutesUsed](int minute) {
+    return static_cast<std::size_t>(
+        std::lower_bound(minutesUsed.begin(), minutesUsed.end(), minute) - minutesUsed.begin());
+  };
+  std::vector<std::size_t> byColumn(pieces.size());
+  for (std::size_t i = 0; i < byColumn.size(); ++i) byColumn[i] = i;
+  std::sort(byColumn.begin(), byColumn.end(), [&pieces](std::size_t a, std::size_t b) {
+    return pieces[a].column > pieces[b].column;
+  });
+  MinTree tree(minutesUsed.size());
+  for (const std::size_t i : byColumn) {
+    TimedPiece& piece = pieces[i];
+    const std::size_t from = at(piece.startMinute);
+    const std::size_t to = at(room(piece));
+    const int right = tree.Min(from, to);
+    piece.span = (right == INT_MAX ? piece.columns : right) - piece.column;
+    tree.Lower(from, to, piece.column);
+  }
+}
+
+// The bars of the range, packed into lanes; lanes receives their number.
+std::vector<Bar> PackBars(std::span<const Event> events, const DayRange& range, int& lanes,
+                          const LayoutOptions& options) {
+  struct Candidate {
+    Bar bar;
+    LocalTime start;
+  };
+  std::vector<Candidate> candidates;
+  const LocalDate first = range.first;
+  const LocalDate last = range.last();
+  for (std::size_t index = 0; index < events.size(); ++index) {
+    const Event& event = events[index];
+    const Extent extent = ExtentOf(event);
+    if (!IsBar(event, extent, options)) continue;
+    if (extent.lastDay < first || extent.firstDay > last) continue;
+    Bar bar;
+    bar.event = index;
+    bar.firstDay = static_cast<int>((std::max(extent.firstDay, first) - first).count());
+    bar.lastDay = static_cast<int>((std::min(extent.lastDay, last) - first).count());
+    bar.continuesBefore = extent.firstDay < first;
+    bar.continuesAfter = extent.lastDay > last;
+    candidates.push_back({bar, extent.start});
+  }
+  // In order of first day, longer first among those of one day: first fit
+  // in this order uses no more lanes than the most bars on one day (a lane
+  // is free for a bar exactly when its bars end before the bar's first
+  // day), where longest first over the whole range may need more.
+  std::sort(candidates.begin(), candidates.end(), [events](const Candidate& a, const Candidate& b) {
+    if (a.bar.firstDay != b.bar.firstDay) return a.bar.firstDay < b.bar.firstDay;
+    if (a.bar.lastDay != b.bar.lastDay) return a.bar.lastDay > b.bar.lastDay;
+    if (a.start != b.start) return a.start < b.start;
+    return Before(events, a.bar.event, b.bar.event);
+  });
+
+  using Busy = std::pair<int, int>;  // the lane's last day, lane
+  std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
+  std::priority_queue<int, std::vector<int>, std::greater<>> idle;
+  int used = 0;
+  std::vector<Bar> bars;
+  bars.reserve(candidates.size());
+  for (const Candidate& candidate : candidates) {
+    Bar bar = candidate.bar;
+    while (!busy.empty() && busy.top().first < bar.firstDay) {
+      idle.push(busy.top().second);
+      busy.pop();
+    }
+    if (idle.empty()) {
+      bar.lane = used++;
+    } else {
+      bar.lane = idle.top();
+      idle.pop();
+    }
+    busy.push({bar.lastDay, bar.lane});
+    bars.push_back(bar);
+  }
+  std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) {
+    return std::tie(a.lane, a.firstDay) < std::tie(b.lane, b.firstDay);
+  });
+  lanes = used;
+  return bars;
+}
+
+}  // namespace
+
+DayRange weekOf(LocalDate date, std::chrono::weekday firstDay, int days) {
+  CheckDays(days);
+  if (!firstDay.ok()) throw std::invalid_argument("the first day of the week is not a weekday");
+  const std::chrono::weekday weekday{date};
+  return DayRange{date - (weekday - firstDay), days};
+}
+
+Layout layoutRange(std::span<const Event> events, const DayRange& range,
+                   const LayoutOptions& options) {
+  CheckDays(range.days);
+  Check(options);
+  Layout layout;
+  layout.range = range;
+  auto perDay = CutPieces(events, range.first, range.days, options);
+  std::size_t total = 0;
+  for (auto& pieces : perDay) {
+    PlaceDay(pieces, events, options);
+    total += pieces.size();
+  }
+  layout.pieces.reserve(total);
+  for (const auto& pieces : perDay)
+    layout.pieces.insert(layout.pieces.end(), pieces.begin(), pieces.end());
+  layout.bars = PackBars(events, range, layout.lanes, options);
+  return layout;
+}
+
+std::vector<TimedPiece> layoutDay(std::span<const Event> events, LocalDate date,
+                                  const LayoutOptions& options) {
+  Check(options);
+  auto perDay = CutPieces(events, date, 1, options);
+  PlaceDay(perDay.front(), events, options);
+  return std::move(perDay.front());
+}
+
+std::vector<Bar> layoutBars(std::span<const Event> events, const DayRange& range, int& lanes,
+                            const LayoutOptions& options) {
+  CheckDays(range.days);
+  Check(options);
+  return PackBars(events, range, lanes, options);
+}
+
+}  // namespace hebdora::agenda
