@@ -2,3 +2,5 @@
 # The command-line tests run the real hebdora-render and hebdora-demo; the reader tests use the sample library.
 target_link_libraries(test_apps PRIVATE hebdora_sample)
 add_dependencies(test_apps hebdora-render hebdora-demo)
+# The sample calendars are read through the iCalendar library.
+target_link_libraries(test_apps PRIVATE HebdoraICal)

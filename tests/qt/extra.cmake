@@ -10,3 +10,5 @@ target_link_libraries(test_qt PRIVATE hebdora_sample)
 # The calendar feed of the widget.
 target_link_libraries(test_qt PRIVATE HebdoraQtICal)
 include(${CMAKE_CURRENT_LIST_DIR}/widget/atspi.cmake)
+# The calendar model follows any object with a view's properties (a QObject of the test).
+set_target_properties(test_qt PROPERTIES AUTOMOC ON)
