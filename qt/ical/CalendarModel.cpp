@@ -22,7 +22,9 @@ constexpr int kMaxDays = 366;
 // 1970-01-01, the epoch of std::chrono's local clock, as a Julian day.
 constexpr qint64 kEpochJulianDay = 2440588;
 
-bool InYears(const QDate& date) { return date.isValid() && date.year() >= 1 && date.year() <= 9999; }
+bool InYears(const QDate& date) {
+  return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
 
 agenda::LocalDate ToLocalDate(const QDate& date) {
   return agenda::LocalDate{std::chrono::days{date.toJulianDay() - kEpochJulianDay}};
@@ -50,7 +52,8 @@ std::string ZoneName(const QTimeZone& zone) {
     if (offset % 3600 != 0 || offset / 3600 < -12 || offset / 3600 > 14) return {};
     const int hours = offset / 3600;
     if (hours == 0) return "UTC";
-    return "Etc/GMT" + std::string(hours > 0 ? "-" : "+") + std::to_string(hours > 0 ? hours : -hours);
+    return "Etc/GMT" + std::string(hours > 0 ? "-" : "+") +
+           std::to_string(hours > 0 ? hours : -hours);
   }
   return id.toStdString();
 }
@@ -139,8 +142,8 @@ class CalendarModel::Private {
         m_zoneName = name;
         emit model.timeZoneChanged(zone);
       } else {
-        const QString line = QStringLiteral("cannot show the calendars in the zone ") +
-                             QString::fromUtf8(zone.id());
+        const QString line =
+            QStringLiteral("cannot show the calendars in the zone ") + QString::fromUtf8(zone.id());
         m_ownProblems << line;
         emit model.problemsReported({line});
       }
@@ -167,7 +170,12 @@ class CalendarModel::Private {
     }
   }
 
-  bool holds(const QModelIndex& index, const CalendarModel& model) const;
+  // A row of this model: valid, of this model, at the top level.
+  bool holds(const QModelIndex& index, const CalendarModel& model) const {
+    return index.isValid() && index.model() == &model && !index.parent().isValid() &&
+           index.column() == 0 && index.row() >= 0 &&
+           static_cast<std::size_t>(index.row()) < m_events.size();
+  }
 
   void disconnectView() {
     for (const auto& c : m_viewConnections) QObject::disconnect(c);
@@ -204,13 +212,6 @@ QMetaMethod NotifySignal(const QObject& object, const char* name, QMetaType type
 
 int CalendarModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(d->m_events.size());
-}
-
-// A row of this model: valid, of this model, at the top level.
-bool CalendarModel::Private::holds(const QModelIndex& index, const CalendarModel& model) const {
-  return index.isValid() && index.model() == &model && !index.parent().isValid() &&
-         index.column() == 0 && index.row() >= 0 &&
-         static_cast<std::size_t>(index.row()) < m_events.size();
 }
 
 QVariant CalendarModel::data(const QModelIndex& index, int role) const {
@@ -263,8 +264,8 @@ bool CalendarModel::addFile(const QString& path) {
 
 bool CalendarModel::addText(const QByteArray& text, const QString& name) {
   const std::size_t before = d->m_calendars.Problems().size();
-  const bool loaded = d->m_calendars.AddText(std::string_view(text.constData(), text.size()),
-                                             name.toStdString());
+  const bool loaded =
+      d->m_calendars.AddText(std::string_view(text.constData(), text.size()), name.toStdString());
   const QStringList lines = ProblemLines(d->m_calendars.Problems(), before);
   if (loaded) d->refresh(*this);
   if (!lines.isEmpty()) emit problemsReported(lines);
@@ -325,8 +326,8 @@ bool CalendarModel::follow(QObject* view) {
     d->takeFromView(*this);
     d->refresh(*this);
   };
-  const QMetaMethod changed = d->m_follower.metaObject()->method(
-      d->m_follower.metaObject()->indexOfSlot("changed()"));
+  const QMetaMethod changed =
+      d->m_follower.metaObject()->method(d->m_follower.metaObject()->indexOfSlot("changed()"));
   for (const QMetaMethod& signal : notifiers)
     d->m_viewConnections << connect(view, signal, &d->m_follower, changed);
   d->m_viewConnections << connect(view, &QObject::destroyed, this, [this] { d->disconnectView(); });

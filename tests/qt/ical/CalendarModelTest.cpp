@@ -63,8 +63,9 @@ std::vector<Row> Rows(const QAbstractItemModel& model) {
                     x.data(hebdora::LocationRole).toString(), x.data(hebdora::UidRole).toString(),
                     x.data(hebdora::ColorRole).value<QColor>()});
   }
-  std::sort(rows.begin(), rows.end(),
-            [](const Row& a, const Row& b) { return a.start < b.start || (a.start == b.start && a.title < b.title); });
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.start < b.start || (a.start == b.start && a.title < b.title);
+  });
   return rows;
 }
 
@@ -82,12 +83,13 @@ class CalendarModelTest : public ::testing::Test {
 TEST_F(CalendarModelTest, RowsAreTheOccurrencesOfTheRangeInTheZone) {
   const QColor work(0x10, 0x20, 0x30);
   const std::vector<Row> expected = {
-      {"Review", QDateTime({2026, 1, 12}, {10, 0}, berlin), QDateTime({2026, 1, 12}, {11, 30}, berlin),
-       false, "Work", "Room 4", "weekly/20260112T090000Z", work},
-      {"Lunch", QDateTime({2026, 1, 13}, {12, 0}, berlin), QDateTime({2026, 1, 13}, {13, 0}, berlin),
-       false, "Work", "", "lunch", work},
-      {"Fair", QDateTime({2026, 1, 14}, {0, 0}, berlin), QDateTime({2026, 1, 16}, {0, 0}, berlin), true,
-       "Work", "", "fair", QColor(0xff, 0x80, 0x00)},
+      {"Review", QDateTime({2026, 1, 12}, {10, 0}, berlin),
+       QDateTime({2026, 1, 12}, {11, 30}, berlin), false, "Work", "Room 4",
+       "weekly/20260112T090000Z", work},
+      {"Lunch", QDateTime({2026, 1, 13}, {12, 0}, berlin),
+       QDateTime({2026, 1, 13}, {13, 0}, berlin), false, "Work", "", "lunch", work},
+      {"Fair", QDateTime({2026, 1, 14}, {0, 0}, berlin), QDateTime({2026, 1, 16}, {0, 0}, berlin),
+       true, "Work", "", "fair", QColor(0xff, 0x80, 0x00)},
   };
   EXPECT_EQ(Rows(model), expected);
   const QModelIndex first = model.index(0, 0);
@@ -112,7 +114,7 @@ TEST_F(CalendarModelTest, RangeAndZoneChangesRefillAndBadOnesAreRefused) {
     QTime reviewStart;  // 9:00 UTC
   } zones[] = {
       {QTimeZone("Asia/Tokyo"), {18, 0}},
-      {QTimeZone(3600), {10, 0}},    // a fixed offset of whole hours
+      {QTimeZone(3600), {10, 0}},  // a fixed offset of whole hours
       {QTimeZone(-5 * 3600), {4, 0}},
       {QTimeZone::utc(), {9, 0}},
   };
@@ -121,7 +123,8 @@ TEST_F(CalendarModelTest, RangeAndZoneChangesRefillAndBadOnesAreRefused) {
     EXPECT_EQ(model.timeZone(), c.zone);
     const std::vector<Row> rows = Rows(model);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0].start, QDateTime({2026, 1, 12}, c.reviewStart, c.zone)) << c.zone.id().toStdString();
+    EXPECT_EQ(rows[0].start, QDateTime({2026, 1, 12}, c.reviewStart, c.zone))
+        << c.zone.id().toStdString();
     EXPECT_EQ(rows[1].title, "Lunch");
     EXPECT_EQ(rows[1].start.time(), QTime(12, 0)) << "a floating time keeps its wall clock";
   }
@@ -140,9 +143,17 @@ TEST_F(CalendarModelTest, RangeAndZoneChangesRefillAndBadOnesAreRefused) {
   EXPECT_EQ(ranges.last().at(0).toDate(), QDate(2026, 1, 15));
 
   const int before = resets.count();
-  struct { QDate first; int days; } refused[] = {
-      {QDate(), 7}, {QDate(2026, 1, 12), 0}, {QDate(2026, 1, 12), 367}, {QDate(2026, 1, 12), -1},
-      {QDate(9999, 12, 30), 7}, {QDate(0, 12, 31), 1}, {QDate(-5, 1, 1), 1},
+  struct {
+    QDate first;
+    int days;
+  } refused[] = {
+      {QDate(), 7},
+      {QDate(2026, 1, 12), 0},
+      {QDate(2026, 1, 12), 367},
+      {QDate(2026, 1, 12), -1},
+      {QDate(9999, 12, 30), 7},
+      {QDate(0, 12, 31), 1},
+      {QDate(-5, 1, 1), 1},
   };
   for (const auto& r : refused) EXPECT_FALSE(model.setRange(r.first, r.days)) << r.days;
   EXPECT_EQ(resets.count(), before);
@@ -158,7 +169,8 @@ TEST_F(CalendarModelTest, ProblemsAndCutSeriesAreReported) {
   ASSERT_EQ(problems.count(), 1);
   const QStringList lines = problems.at(0).at(0).toStringList();
   ASSERT_EQ(lines.size(), 1);
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("/nonexistent/cal.ics: "))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("/nonexistent/cal.ics: ")))
+      << lines[0].toStdString();
   EXPECT_EQ(model.problems(), lines);
   EXPECT_EQ(model.rowCount(), 3) << "a failed load keeps what was shown";
   EXPECT_EQ(cut.count(), 0);
