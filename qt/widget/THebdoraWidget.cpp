@@ -16,10 +16,13 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "Accessible.h"
 #include "WeekModel.h"
+#include "hebdora/control/DayScale.h"
 #include "hebdora/qt/WeekExport.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "hebdora/qt/host/ErrorHandler.h"
@@ -80,6 +83,27 @@ namespace {
 QDate FirstDay(TDateTime weekDate) {
   if (!std::isfinite(weekDate)) return {};
   return vclqt::ToQDateTime(detail::WeekStart(weekDate)).date();
+}
+
+// Why the control's paint could not take text as a time of the day or of an
+// appointment, or nothing when it can: the paint reads such a text as a time
+// and, for an appointment's box, takes the hour before the colon as a number.
+std::optional<std::string> TimeFault(const QString& text, bool boxText) {
+  const String s = text.toStdString();
+  try {
+    scale::TimeOfDay(s);
+    if (boxText) THebdora::ConvTime(s);
+    return std::nullopt;
+  } catch (const vcl::EConvertError&) {
+    return "'" + s + "' is not a time such as 9:00";
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+}
+
+// Warns that setting refuses text.
+void Refuse(const char* setting, const std::string& why) {
+  qWarning("THebdoraWidget: %s: %s; nothing is changed", setting, why.c_str());
 }
 
 // A WeekDate the week slots may move to: one whose whole week has dates.
@@ -234,14 +258,14 @@ class THebdoraWidget::Private {
   }
 
   // The current day's column outlined in the palette's highlight, and the
-  // current appointment or slot framed more strongly inside it.
+  // current appointment or slot framed inside it. Both frames are bands of
+  // kFocusWidth device-independent pixels, filled rather than stroked so that
+  // they cover whole device pixels at every ratio.
   void paintFocus() {
     QPainter painter(&q);
     const QColor highlight = q.palette().color(QPalette::Highlight);
-    const QRect column = detail::DayColumn(m_day, q.width(), q.height());
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(highlight, 1));
-    painter.drawRect(column.adjusted(1, 1, -2, -2));
+    // Over the column's own outline and just inside it, clear of the heading.
+    FillFrame(painter, detail::DayColumn(m_day, q.width(), q.height()), highlight);
 
     const detail::WeekModel week = model();
     QRect item;
@@ -252,12 +276,22 @@ class THebdoraWidget::Private {
       item = slotBox(m_slot);
     }
     if (item.isEmpty()) return;
-    // Two pixels just outside the box, inside the column's margin, so the
-    // box's own text and colour stay readable.
-    QPen frame(highlight, 2);
-    frame.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(frame);
-    painter.drawRect(QRectF(item).adjusted(-2, -2, 2, 2));
+    // Just outside the box, inside the column's margin, so the box's own text
+    // and colour stay readable.
+    const int gap = 1;
+    const int m = gap + kFocusWidth;
+    FillFrame(painter, item.adjusted(-m, -m, m, m), highlight);
+  }
+
+  static constexpr int kFocusWidth = 2;
+  // A frame kFocusWidth wide along the inside of outer.
+  static void FillFrame(QPainter& painter, const QRect& outer, const QColor& color) {
+    if (outer.isEmpty()) return;
+    const int w = std::min(kFocusWidth, (std::min(outer.width(), outer.height()) + 1) / 2);
+    painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), w), color);
+    painter.fillRect(QRect(outer.left(), outer.bottom() - w + 1, outer.width(), w), color);
+    painter.fillRect(QRect(outer.left(), outer.top(), w, outer.height()), color);
+    painter.fillRect(QRect(outer.right() - w + 1, outer.top(), w, outer.height()), color);
   }
 
   THebdoraWidget& q;
@@ -269,6 +303,7 @@ class THebdoraWidget::Private {
   int m_slot = -1;   // minutes of the current quarter-hour slot, -1 for none
   bool m_toolTips = false;
   bool m_clickPending = false;    // a left press on the widget that a release makes a click
+  int m_pressedBox = -1;          // the appointment box under that press, -1 for none
   bool m_focusAnnounced = false;  // the current child was reported since focus came in
 };
 
@@ -343,6 +378,10 @@ QString THebdoraWidget::dayStart() const {
 }
 
 void THebdoraWidget::setDayStart(const QString& text) {
+  if (const auto fault = TimeFault(text, false)) {
+    Refuse("DayStart", *fault);
+    return;
+  }
   Write([&] { d->m_calendar.SetDayStart(text.toStdString()); });
   // The writer only stores; a form in Designer shows the new day at once.
   repaintControl();
@@ -351,8 +390,40 @@ void THebdoraWidget::setDayStart(const QString& text) {
 QString THebdoraWidget::dayEnd() const { return QString::fromStdString(d->m_calendar.DayEnd()); }
 
 void THebdoraWidget::setDayEnd(const QString& text) {
+  if (const auto fault = TimeFault(text, false)) {
+    Refuse("DayEnd", *fault);
+    return;
+  }
   Write([&] { d->m_calendar.SetDayEnd(text.toStdString()); });
   repaintControl();
+}
+
+bool THebdoraWidget::addAppointment(int day, const QString& start, const QString& end,
+                                    const QString& text, const QString& user, const QString& misc) {
+  if (day < 0 || day > 6) {
+    qWarning(
+        "THebdoraWidget: addAppointment: day %d is not 0 (Sunday) to 6 (Saturday); nothing "
+        "is added",
+        day);
+    return false;
+  }
+  for (const QString* time : {&start, &end}) {
+    if (const auto fault = TimeFault(*time, true)) {
+      qWarning("THebdoraWidget: addAppointment: %s; nothing is added", fault->c_str());
+      return false;
+    }
+  }
+  // SetTime stores the appointment before it paints, so it is added whatever
+  // becomes of the paint.
+  Write([&] {
+    d->m_calendar.SetTime(day, start.toStdString(), end.toStdString(), text.toStdString(),
+                          user.toStdString(), misc.toStdString());
+  });
+  return true;
+}
+
+void THebdoraWidget::clearAppointments() {
+  Write([&] { d->m_calendar.ClearTimes(); });
 }
 
 QDateTime THebdoraWidget::weekDate() const { return vclqt::ToQDateTime(d->m_calendar.WeekDate()); }
@@ -509,6 +580,7 @@ void THebdoraWidget::mousePressEvent(QMouseEvent* event) {
   const detail::WeekModel week = d->model();
   const int day = std::clamp(detail::DayAt(pos.x(), width()), 0, 6);
   const int index = week.boxAt(day, pos);
+  d->m_pressedBox = d->m_clickPending ? index : -1;
   const bool empty = week.days[static_cast<std::size_t>(day)].empty();
   d->moveTo(day, index, empty ? d->slotAt(pos.y()) : -1);
 }
@@ -518,6 +590,7 @@ void THebdoraWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint pos = event->position().toPoint();
   const bool click = d->m_clickPending && rect().contains(pos);
+  const int pressedBox = std::exchange(d->m_pressedBox, -1);
   d->m_clickPending = false;
   if (!click) return;
   QDateTime when;
@@ -526,16 +599,18 @@ void THebdoraWidget::mouseReleaseEvent(QMouseEvent* event) {
   } catch (const std::exception&) {
     // A position beyond the hours of the scale has no time: invalid.
   }
+  // A box is clicked as a Qt button is: pressed and released on it.
   const int index = d->model().boxAt(detail::DayAt(pos.x(), width()), pos);
   QPointer<THebdoraWidget> alive(this);
   emit clicked(when);
-  if (alive && index >= 0) emit appointmentClicked(index);
+  if (alive && index >= 0 && index == pressedBox) emit appointmentClicked(index);
 }
 
 void THebdoraWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   ControlWidget::mouseDoubleClickEvent(event);
   if (event->button() != Qt::LeftButton) return;
   d->m_clickPending = false;
+  d->m_pressedBox = -1;
   const QPoint pos = event->position().toPoint();
   const int index = d->model().boxAt(detail::DayAt(pos.x(), width()), pos);
   if (index >= 0) emit appointmentActivated(index);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QObject>
+#include <QStringList>
 #include <QWidget>
 
 namespace hebdora::qt_test {
@@ -34,6 +35,31 @@ class PaintCounter : public QObject {
     if (e->type() == QEvent::Paint) ++count;
     return false;
   }
+};
+
+// Collects the warnings Qt's message handler receives while it lives, instead
+// of printing them; the handler before it is restored at its end.
+class WarningLog {
+ public:
+  WarningLog() : m_previous(qInstallMessageHandler(&Collect)) { Current() = this; }
+  ~WarningLog() {
+    Current() = nullptr;
+    qInstallMessageHandler(m_previous);
+  }
+  WarningLog(const WarningLog&) = delete;
+  WarningLog& operator=(const WarningLog&) = delete;
+
+  QStringList warnings;
+
+ private:
+  static WarningLog*& Current() {
+    static WarningLog* current = nullptr;
+    return current;
+  }
+  static void Collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && Current() != nullptr) Current()->warnings << message;
+  }
+  QtMessageHandler m_previous;
 };
 
 }  // namespace hebdora::qt_test

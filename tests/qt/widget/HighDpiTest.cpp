@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QPalette>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -125,6 +126,55 @@ TEST_P(HighDpiTest, DrawsAtTheScreensRatioInTheControlsOwnCoordinates) {
   const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(shown.devicePixelRatio(), ratio);
   EXPECT_TRUE(shown == widget->screenImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// The focus indication: frames two device-independent pixels wide in the
+// palette's highlight, whole device pixels at every ratio. Tuesday's column
+// starts at x 200; its 9:00 box at x 205, framed from x 202 with one pixel
+// of gap.
+TEST_P(HighDpiTest, TheFocusFramesAreTwoPixelsWideInTheHighlightAtEveryRatio) {
+  const qreal ratio = kRatios[GetParam()];
+  const QColor highlight(255, 0, 128);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Highlight, highlight);
+  widget->setPalette(palette);
+  widget->activateWindow();
+  widget->setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(widget->hasFocus());
+  const auto shown = [&] {
+    QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.devicePixelRatio(), ratio);
+    return image;
+  };
+  const auto isHighlight = [&](const QImage& image, int x, int y) {
+    return At(image, Device(ratio, x), Device(ratio, y)) == highlight.rgb();
+  };
+  // The run of highlight device pixels from logical (x, y) rightwards, or
+  // downwards.
+  const auto run = [&](const QImage& image, int x, int y, bool down = false) {
+    int n = 0;
+    const QPoint from(Device(ratio, x), Device(ratio, y));
+    while (At(image, from.x() + (down ? 0 : n), from.y() + (down ? n : 0)) == highlight.rgb()) ++n;
+    return n;
+  };
+
+  widget->setCurrent(2);  // the day alone: its column is framed
+  const QImage day = shown();
+  EXPECT_EQ(run(day, 200, 250), Device(ratio, 2)) << "ratio " << ratio;
+  EXPECT_FALSE(isHighlight(day, 202, 250));
+  EXPECT_TRUE(isHighlight(day, 250, 0) && isHighlight(day, 250, 1));
+  EXPECT_FALSE(isHighlight(day, 250, 2)) << "the heading stays clear";
+  EXPECT_TRUE(isHighlight(day, 299, 250) && isHighlight(day, 298, 250));
+  EXPECT_FALSE(isHighlight(day, 297, 250));
+  EXPECT_FALSE(isHighlight(day, 199, 250)) << "Monday's column is not framed";
+
+  widget->setCurrent(2, 0);  // and the appointment inside it
+  const QImage box = shown();
+  EXPECT_EQ(run(box, 202, 90), Device(ratio, 2)) << "ratio " << ratio;
+  EXPECT_FALSE(isHighlight(box, 204, 90)) << "a pixel of gap before the box";
+  EXPECT_EQ(At(box, Device(ratio, 206), Device(ratio, 90)), qRgb(0, 255, 255));
+  EXPECT_EQ(run(box, 250, 56, true), Device(ratio, 2)) << "above the box from y 59";
 }
 
 TEST_P(HighDpiTest, FollowsTheWidgetToAScreenOfAnotherRatio) {

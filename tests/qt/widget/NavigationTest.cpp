@@ -374,6 +374,41 @@ TEST_F(WalkTest, ClicksGiveTheTimeOnTheGridAndTheBoxClicked) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A box is clicked only when the press and the release are both on it; the
+// widget is clicked whenever both are on the widget.
+TEST_F(WalkTest, ABoxIsClickedOnlyWhenPressedAndReleasedOnIt) {
+  struct Case {
+    const char* what;
+    QPoint press;
+    QPoint release;
+    int box;  // the appointmentClicked expected, -1 for none
+  };
+  const Case cases[] = {
+      {"on the Review box", {250, 100}, {260, 110}, 0},
+      {"from Review onto Standup", {250, 100}, {250, 25}, -1},
+      {"from Standup onto Review", {250, 25}, {250, 100}, -1},
+      {"from Review onto Lunch", {250, 100}, {350, 120}, -1},
+      {"from Review onto an empty place", {250, 100}, {250, 300}, -1},
+      {"from an empty place onto Review", {250, 300}, {250, 100}, -1},
+  };
+  for (const Case& k : cases) {
+    QSignalSpy clicked(widget.get(), &THebdoraWidget::clicked);
+    QSignalSpy boxClicked(widget.get(), &THebdoraWidget::appointmentClicked);
+    hebdora::qt_test::Move(*widget, k.press);
+    QTest::mousePress(widget.get(), Qt::LeftButton, Qt::NoModifier, k.press);
+    hebdora::qt_test::Move(*widget, k.release, Qt::LeftButton);
+    QTest::mouseRelease(widget.get(), Qt::LeftButton, Qt::NoModifier, k.release);
+    EXPECT_EQ(clicked.count(), 1) << k.what;
+    if (k.box < 0) {
+      EXPECT_EQ(boxClicked.count(), 0) << k.what;
+    } else {
+      ASSERT_EQ(boxClicked.count(), 1) << k.what;
+      EXPECT_EQ(boxClicked[0][0].toInt(), k.box) << k.what;
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(WalkTest, DoubleClickOnABoxActivatesIt) {
   QSignalSpy activated(widget.get(), &THebdoraWidget::appointmentActivated);
   QSignalSpy clicked(widget.get(), &THebdoraWidget::clicked);

@@ -112,7 +112,7 @@ TEST_F(WidgetTest, ThrowingOverApptIsReportedAndTheNextMoveWorks) {
 
 TEST_F(WidgetTest, FailingPaintIsReportedAndTheWidgetRecovers) {
   QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
-  widget->setProperty("DayStart", QStringLiteral("x"));
+  widget->control().SetDayStart("x");  // the control stores it unchecked
   widget->repaint();
   ASSERT_EQ(errors, std::vector<std::string>{"EConvertError: 'x' is not a valid time"});
   EXPECT_EQ(painted.count(), 0);
@@ -122,6 +122,100 @@ TEST_F(WidgetTest, FailingPaintIsReportedAndTheWidgetRecovers) {
   EXPECT_EQ(painted.count(), 1);
   Move(*widget, {250, 100});
   EXPECT_EQ(errors.size(), 1u);
+}
+
+// A DayStart or DayEnd that the paint could not read is refused: the control
+// keeps painting, and a host's next SetTime does not raise.
+TEST_F(WidgetTest, DayPropertiesRefuseTextsThatAreNotTimes) {
+  struct Case {
+    const char* property;
+    QString text;
+  };
+  const Case cases[] = {
+      {"DayStart", QStringLiteral("25:00")},
+      {"DayStart", QStringLiteral("8:60")},
+      {"DayStart", QString()},
+      {"DayEnd", QStringLiteral("x")},
+      {"DayEnd", QStringLiteral("9:7x")},
+      {"DayEnd", QStringLiteral("24:00")},
+  };
+  for (const Case& k : cases) {
+    hebdora::qt_test::WarningLog log;
+    QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+    ASSERT_TRUE(widget->setProperty(k.property, k.text)) << k.property;
+    ASSERT_EQ(log.warnings.size(), 1) << k.property << " " << k.text.toStdString();
+    EXPECT_TRUE(log.warnings[0].contains(k.property)) << log.warnings[0].toStdString();
+    EXPECT_TRUE(log.warnings[0].contains(QLatin1Char('\'') + k.text + QLatin1Char('\'')))
+        << log.warnings[0].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted.count(), 0) << "nothing changed, nothing to show";
+  }
+  EXPECT_EQ(widget->control().DayStart(), "8:00");
+  EXPECT_EQ(widget->control().DayEnd(), "17:00");
+  EXPECT_NO_THROW(AddReview());
+  // Times the paint reads are taken as they are written.
+  widget->setDayStart(QStringLiteral(" 7:30"));
+  widget->setDayEnd(QStringLiteral("3/1/2000 18:00"));
+  EXPECT_EQ(widget->dayStart(), QStringLiteral(" 7:30"));
+  EXPECT_EQ(widget->dayEnd(), QStringLiteral("3/1/2000 18:00"));
+  widget->repaint();
+  EXPECT_TRUE(errors.empty());
+}
+
+// The appointment calls of the widget: a refused appointment is not added and
+// raises nothing; an added one is the control's SetTime, painted at once.
+TEST_F(WidgetTest, AddAppointmentRefusesWhatThePaintCannotDrawAndNeverThrows) {
+  struct Case {
+    int day;
+    QString start;
+    QString end;
+    const char* why;  // in the warning
+  };
+  const Case refused[] = {
+      {7, QStringLiteral("9:00"), QStringLiteral("10:00"), "day 7"},
+      {-1, QStringLiteral("9:00"), QStringLiteral("10:00"), "day -1"},
+      {2, QStringLiteral("25:00"), QStringLiteral("26:00"), "'25:00'"},
+      {2, QStringLiteral("9:00"), QStringLiteral("x"), "'x'"},
+      {2, QString(), QStringLiteral("10:00"), "''"},
+      // A time, but the box's time text takes the hour before the colon.
+      {2, QStringLiteral("3/1/2000 9:00"), QStringLiteral("10:00"), "'3/1/2000 9:00'"},
+  };
+  for (const Case& k : refused) {
+    hebdora::qt_test::WarningLog log;
+    QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+    EXPECT_FALSE(widget->addAppointment(k.day, k.start, k.end, QStringLiteral("Review"))) << k.why;
+    ASSERT_EQ(log.warnings.size(), 1) << k.why;
+    EXPECT_TRUE(log.warnings[0].contains(QString::fromUtf8(k.why)))
+        << log.warnings[0].toStdString();
+    EXPECT_EQ(painted.count(), 0) << k.why;
+  }
+  EXPECT_EQ(widget->control().Times()->Count(), 0);
+
+  QSignalSpy painted(widget.get(), &THebdoraWidget::painted);
+  QSignalSpy over(widget.get(), &THebdoraWidget::overAppt);
+  ASSERT_TRUE(widget->addAppointment(2, QStringLiteral("9:00"), QStringLiteral("10:30"),
+                                     QStringLiteral("Review"), QStringLiteral("ann"),
+                                     QStringLiteral("ref 17")));
+  EXPECT_EQ(painted.count(), 1);
+  EXPECT_EQ(widget->screenImage().pixelColor(250, 120), kAqua);
+  Move(*widget, {250, 100});
+  ASSERT_EQ(over.count(), 1);
+  EXPECT_EQ(over[0][2].toString(), QStringLiteral("ref 17"));
+
+  // Added also when the paint then fails for another reason: the error goes
+  // to the handler, nothing leaves the call.
+  widget->control().SetDayStart("x");
+  EXPECT_TRUE(widget->addAppointment(3, QStringLiteral("11:00"), QStringLiteral("12:00"),
+                                     QStringLiteral("Lunch")));
+  EXPECT_EQ(widget->control().Times()->Count(), 2);
+  EXPECT_EQ(errors, std::vector<std::string>{"EConvertError: 'x' is not a valid time"});
+  widget->clearAppointments();
+  EXPECT_EQ(widget->control().Times()->Count(), 0);
+  EXPECT_EQ(errors.size(), 2u);
+  widget->setDayStart(QStringLiteral("8:00"));
+  widget->clearAppointments();
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(widget->screenImage().pixelColor(250, 120), widget->screenImage().pixelColor(50, 120));
 }
 
 TEST_F(WidgetTest, DirectPaintReachesTheScreenImageAtOnce) {

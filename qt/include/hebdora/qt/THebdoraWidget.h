@@ -42,12 +42,19 @@ using vclqt::ToTDateTime;
 //
 // The property setters never throw: they are called by Qt's meta-object
 // system (setProperty, QUiLoader), and nothing may cross into Qt. A value
-// that cannot be taken (an invalid QColor or QDateTime) is refused with a
-// warning and changes nothing; an error of the paint that a writer runs goes
-// to vclqt's error handler, and the value stays stored. C++ code that wants
-// those errors as exceptions uses control() directly.
+// that cannot be taken (an invalid QColor or QDateTime, a DayStart or DayEnd
+// that is not a time such as "8:00") is refused with a warning and changes
+// nothing; an error of the paint that a writer runs goes to vclqt's error
+// handler, and the value stays stored. C++ code that wants those errors as
+// exceptions uses control() directly.
 //
-// Everything else (appointments, user colours, hints, MousetoDateTime, the
+// Appointments the Qt way: addAppointment() and clearAppointments() never
+// throw either. The control's own SetTime and ClearTimes, reached through
+// control(), store unchecked and raise a paint's error to the caller (a
+// SetTime with a start of "25:00" stores it, and that paint and every later
+// one raise vcl::EConvertError until the list is cleared).
+//
+// Everything else (user colours, hints, MousetoDateTime, Times, the
 // control's own events) is reached through control().
 //
 // Keyboard: the widget takes focus by Tab and by click and then marks the
@@ -106,6 +113,22 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   void setWeekDate(const QDateTime& value);
   QDateTime dayDate() const;
 
+  // Adds an appointment on day (0 = Sunday ... 6 = Saturday) from start to
+  // end, time texts on the 24-hour clock such as "9:00" and "10:30", with the
+  // box's text, the user it belongs to (its colour, the ShowUser filter) and
+  // the host's own misc text (overAppt hands it back), then paints as the
+  // control's SetTime does. Returns false, with a warning and nothing added,
+  // for a day outside 0..6 or a start or end that is not such a time. An
+  // appointment that lies outside DayStart..DayEnd or ends before it starts
+  // is added but not drawn. Once added it stays, also when the paint fails
+  // for another reason (a DayStart written through control() that is not a
+  // time, ...): that error goes to vclqt's error handler.
+  bool addAppointment(int day, const QString& start, const QString& end, const QString& text,
+                      const QString& user = QString(), const QString& misc = QString());
+  // Removes every appointment and paints (the control's ClearTimes); a paint
+  // error goes to vclqt's error handler.
+  void clearAppointments();
+
   // The first day (Sunday) of the week that WeekDate falls in: the week the
   // control shows, or shows at its next paint. Invalid while WeekDate is not a
   // date of the years 1 to 9999.
@@ -161,7 +184,8 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   // and time of the position on the quarter-hour grid, from the control's
   // MousetoDateTime; an invalid QDateTime where that position has no time.
   void clicked(const QDateTime& when);
-  // The click was on an appointment box (after clicked).
+  // The click was on an appointment box (after clicked): the press and the
+  // release were both on that box, as a Qt button needs them on itself.
   void appointmentClicked(int index);
   // After every paint of the control that completed (its OnPaint).
   void painted();
