@@ -19,14 +19,33 @@ namespace hebdora::detail {
 
 namespace {
 
-// Which appointments each day shows, by index, in time order: what the tree
-// of children is made of.
-using Shown = std::array<std::vector<int>, 7>;
+// What each day shows, as assistive technology is told it: the day's date and
+// its appointments in time order, each by index and by what its interface
+// reports. An appointment's interface stands for one place in this; while a
+// day's entry stays the same, so does what its interfaces name.
+struct NamedAppointment {
+  int index;
+  QString name;
+  QString user;
+  bool operator==(const NamedAppointment&) const = default;
+};
+struct ShownDay {
+  TDateTime date = 0;
+  std::vector<NamedAppointment> appointments;
+  bool operator==(const ShownDay&) const = default;
+};
+using Shown = std::array<ShownDay, 7>;
+
+QString AppointmentName(const ShownAppointment& a) {
+  return a.text.isEmpty() ? a.range : a.range + QLatin1Char(' ') + a.text;
+}
 
 Shown ShownOf(const WeekModel& week) {
   Shown shown;
   for (std::size_t d = 0; d < 7; ++d) {
-    for (const ShownAppointment& a : week.days[d]) shown[d].push_back(a.index);
+    shown[d].date = week.dates[d];
+    for (const ShownAppointment& a : week.days[d])
+      shown[d].appointments.push_back({a.index, AppointmentName(a), a.user});
   }
   return shown;
 }
@@ -105,12 +124,13 @@ class CalendarAccessible final : public QAccessibleWidget {
       : QAccessibleWidget(widget, QAccessible::Table) {
     // What the calendar shows changes with these; whether or not assistive
     // technology is listening, the snapshot must not outlive them.
-    const auto forgetIt = [this] { forget(); };
+    const auto update = [this] { updateShown(); };
     m_connections = {
-        QObject::connect(widget, &THebdoraWidget::painted, widget, forgetIt),
-        QObject::connect(widget, &THebdoraWidget::weekChanged, widget, forgetIt),
-        QObject::connect(widget, &THebdoraWidget::currentChanged, widget, forgetIt),
+        QObject::connect(widget, &THebdoraWidget::painted, widget, update),
+        QObject::connect(widget, &THebdoraWidget::weekChanged, widget, update),
+        QObject::connect(widget, &THebdoraWidget::currentChanged, widget, [this] { forget(); }),
     };
+    m_lastShown = ShownOf(week());
   }
   ~CalendarAccessible() override {
     for (const QMetaObject::Connection& c : m_connections) QObject::disconnect(c);
@@ -205,11 +225,32 @@ class CalendarAccessible final : public QAccessibleWidget {
     return QAccessible::accessibleInterface(id);
   }
 
-  // The shown appointments of the last paint that was told about, to tell
-  // which paints changed the tree.
-  Shown m_lastShown;
+  // Reads what the calendar shows anew. The interfaces of the appointments of
+  // each day that shows something else now (another week, other
+  // appointments or other texts) are taken out of Qt's cache and deleted, so
+  // that none of them goes on to name an appointment other than the one it
+  // was handed out for: their ids become invalid, and asking for the day's
+  // children makes new ones. Returns those days.
+  std::array<bool, 7> updateShown() {
+    forget();
+    Shown shown = ShownOf(week());
+    std::array<bool, 7> changed{};
+    for (std::size_t d = 0; d < 7; ++d) changed[d] = !(shown[d] == m_lastShown[d]);
+    for (auto it = m_appointments.begin(); it != m_appointments.end();) {
+      if (changed[static_cast<std::size_t>(it->first.first)]) {
+        QAccessible::deleteAccessibleInterface(it->second);
+        it = m_appointments.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    m_lastShown = std::move(shown);
+    return changed;
+  }
 
  private:
+  // What the calendar showed when it was last read by updateShown.
+  Shown m_lastShown;
   mutable std::optional<Snapshot> m_snapshot;
   std::vector<QMetaObject::Connection> m_connections;
   mutable std::array<QAccessible::Id, 7> m_days{};
@@ -305,7 +346,7 @@ QString AppointmentAccessible::text(QAccessible::Text t) const {
   const ShownAppointment& a = list[static_cast<std::size_t>(m_position)];
   switch (t) {
     case QAccessible::Name:
-      return a.text.isEmpty() ? a.range : a.range + QLatin1Char(' ') + a.text;
+      return AppointmentName(a);
     case QAccessible::Description:
       return a.user;
     default:
@@ -386,10 +427,13 @@ void AccessibleCurrentChanged(THebdoraWidget& widget) {
 void AccessibleWeekChanged(THebdoraWidget& widget) {
   CalendarAccessible* calendar = InterfaceOf(widget);
   if (calendar == nullptr) return;
-  calendar->forget();
+  const std::array<bool, 7> changed = calendar->updateShown();
   for (int d = 0; d < 7; ++d) {
     QAccessibleEvent name(calendar->day(d), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name);
+    if (!changed[static_cast<std::size_t>(d)]) continue;
+    QAccessibleEvent reorder(calendar->day(d), QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
   }
   QAccessibleValueChangeEvent value(calendar, calendar->text(QAccessible::Value));
   QAccessible::updateAccessibility(&value);
@@ -398,16 +442,12 @@ void AccessibleWeekChanged(THebdoraWidget& widget) {
 void AccessiblePainted(THebdoraWidget& widget) {
   CalendarAccessible* calendar = InterfaceOf(widget);
   if (calendar == nullptr) return;
-  calendar->forget();
-  Shown shown = ShownOf(calendar->week());
-  if (shown == calendar->m_lastShown) return;
+  const std::array<bool, 7> changed = calendar->updateShown();
   for (int d = 0; d < 7; ++d) {
-    if (shown[static_cast<std::size_t>(d)] == calendar->m_lastShown[static_cast<std::size_t>(d)])
-      continue;
+    if (!changed[static_cast<std::size_t>(d)]) continue;
     QAccessibleEvent reorder(calendar->day(d), QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
   }
-  calendar->m_lastShown = std::move(shown);
 }
 
 }  // namespace hebdora::detail

@@ -2,6 +2,9 @@
 // The calendar through Qt's accessibility API: the table of days with their
 // appointments, names, roles, states, positions and actions.
 #include <QSignalSpy>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "qt/widget/AccessibleFixture.h"
 
@@ -91,12 +94,91 @@ TEST_F(AccessibleTest, ANewWeekRenamesTheDaysAndTheTreeFollowsTheAppointments) {
 
   widget->control().SetTime(5, "13:00", "14:00", "Plan", "", "");
   EXPECT_EQ(Names(calendar->child(5)), (std::vector<QString>{"1:00-2:00 Plan"}));
-  QAccessibleInterface* lunch = calendar->child(3)->child(0);
-  ASSERT_TRUE(lunch->isValid());
+  const QAccessible::Id lunch = QAccessible::uniqueId(calendar->child(3)->child(0));
+  ASSERT_NE(QAccessible::accessibleInterface(lunch), nullptr);
   widget->control().ClearTimes();
-  EXPECT_FALSE(lunch->isValid()) << "its place is empty now";
-  EXPECT_EQ(lunch->text(QAccessible::Name), QString());
+  EXPECT_EQ(QAccessible::accessibleInterface(lunch), nullptr) << "its place is empty now";
   EXPECT_EQ(calendar->child(3)->childCount(), 0);
+}
+
+// An appointment's interface never goes on to name another appointment: at
+// each change of what a day shows, the interfaces of its appointments are
+// taken out of Qt's cache (their ids no longer resolve), and the day's
+// children are made anew. Days that show the same keep theirs.
+TEST_F(AccessibleTest, AnInterfaceHandedOutNeverNamesAnotherAppointment) {
+  const auto c = [&]() -> hebdora::THebdora& { return widget->control(); };
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<QString> tuesday;  // the names Tuesday's children give after it
+  };
+  const Case cases[] = {
+      {"another week, filled anew",
+       [&] {
+         widget->showNextWeek();
+         c().ClearTimes();
+         c().SetTime(2, "8:00", "8:30", "Retro", "bob", "");
+         c().SetTime(2, "9:00", "10:30", "Planning", "ann", "");
+         c().SetTime(3, "11:00", "12:00", "Lunch", "bob", "");
+       },
+       {"8:00-8:30 Retro", "9:00-10:30 Planning"}},
+      {"the same places with other texts",
+       [&] {
+         for (const auto& entry : c().Times()->Entries()) {
+           if (auto* r = dynamic_cast<hebdora::TApptTimes*>(entry.Object.get()))
+             r->sText += " (moved)";
+         }
+         widget->repaint();
+       },
+       {"8:00-8:30 Standup (moved)", "9:00-10:30 Review (moved)"}},
+      {"a user filter",
+       [&] {
+         widget->setShowUser(QStringLiteral("ann"));
+         widget->setShowAllUsers(false);
+       },
+       {"9:00-10:30 Review"}},
+      {"the week alone",
+       [&] {
+         widget->showNextWeek();
+         QCoreApplication::processEvents();
+       },
+       {"8:00-8:30 Standup", "9:00-10:30 Review"}},
+  };
+  for (const Case& k : cases) {
+    if (&k != cases) {  // each change from the calendar of the fixture
+      TearDown();
+      SetUp();
+    }
+    QAccessibleInterface* tuesday = calendar->child(2);
+    const std::vector<QString> before = Names(tuesday);
+    ASSERT_EQ(before, (std::vector<QString>{"8:00-8:30 Standup", "9:00-10:30 Review"}));
+    const QAccessible::Id standup = QAccessible::uniqueId(tuesday->child(0));
+    const QAccessible::Id review = QAccessible::uniqueId(tuesday->child(1));
+    const QAccessible::Id sunday = QAccessible::uniqueId(calendar->child(0));
+    k.apply();
+    for (const auto& [id, name] : {std::pair{standup, before[0]}, std::pair{review, before[1]}}) {
+      QAccessibleInterface* kept = QAccessible::accessibleInterface(id);
+      if (kept != nullptr) {
+        EXPECT_TRUE(kept->isValid()) << k.change;
+        EXPECT_EQ(kept->text(QAccessible::Name), name) << k.change;
+      }
+    }
+    EXPECT_EQ(Names(calendar->child(2)), k.tuesday) << k.change;
+    EXPECT_EQ(QAccessible::accessibleInterface(sunday), calendar->child(0)) << "days are kept";
+  }
+}
+
+// Only the days that show something else lose their appointments' interfaces.
+TEST_F(AccessibleTest, ADayThatShowsTheSameKeepsItsInterfaces) {
+  QAccessibleInterface* review = calendar->child(2)->child(1);
+  const QAccessible::Id reviewId = QAccessible::uniqueId(review);
+  const QAccessible::Id lunchId = QAccessible::uniqueId(calendar->child(3)->child(0));
+  widget->control().SetTime(3, "13:00", "14:00", "Plan", "", "");  // Wednesday only
+  EXPECT_EQ(QAccessible::accessibleInterface(reviewId), review);
+  EXPECT_EQ(review->text(QAccessible::Name), QStringLiteral("9:00-10:30 Review"));
+  EXPECT_EQ(QAccessible::accessibleInterface(lunchId), nullptr);
+  EXPECT_EQ(Names(calendar->child(3)),
+            (std::vector<QString>{"11:00-12:00 Lunch", "1:00-2:00 Plan"}));
 }
 
 TEST_F(AccessibleTest, ActionsPressAndFocusAnAppointment) {
