@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
-# The vector export tests write SVG and read it back as XML.
-find_package(Qt6 REQUIRED COMPONENTS Test Svg Xml)
+# The vector export tests write SVG and read it back as XML; the print tests
+# print through a QPrinter.
+find_package(Qt6 REQUIRED COMPONENTS Test Svg Xml PrintSupport)
 target_link_libraries(test_qt PRIVATE Qt6::Test Qt6::Widgets)
-target_link_libraries(test_qt PRIVATE Qt6::Svg Qt6::Xml)
+target_link_libraries(test_qt PRIVATE Qt6::Svg Qt6::Xml Qt6::PrintSupport)
 include(${CMAKE_CURRENT_LIST_DIR}/designer/extra.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/widget/hidpi.cmake)
 # The palette tests measure the sample week of the applications.

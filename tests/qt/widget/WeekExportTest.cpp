@@ -7,14 +7,18 @@
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPalette>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -279,6 +283,156 @@ TEST(WidgetPrint, PrintsTheWeekOnOnePageFittedToItsPaintableArea) {
   EXPECT_NEAR(drawn.top(), margin, 2);
   EXPECT_NEAR(drawn.right() + 1, margin + 700 * scale, 2);
   EXPECT_NEAR(drawn.bottom() + 1, margin + 400 * scale, 2);
+}
+
+// A word as pdftotext -bbox reads it: its text and where it starts and ends
+// across the page, in points.
+struct PdfWord {
+  QString text;
+  double left;
+  double right;
+};
+
+std::vector<PdfWord> WordsOf(const QByteArray& bbox) {
+  std::vector<PdfWord> words;
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re"));
+  for (auto it = word.globalMatch(QString::fromUtf8(bbox)); it.hasNext();) {
+    const auto m = it.next();
+    words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+  }
+  return words;
+}
+
+// Printed, the headings and box titles stand where the screen has them and
+// as wide, whatever the printer's resolution: each word, read back from the
+// PDF, starts and ends where the screen's font metrics put it, and so lies
+// whole inside its column or box as on the screen.
+TEST(WidgetPrint, HeadingsAndTitlesArePrintedWholeWhereTheScreenHasThem) {
+  hebdora::THebdoraWidget calendar;
+  hebdora::THebdora& c = calendar.control();
+  c.SetBounds(0, 0, 700, 400);
+  c.SetWeekDate(vcl::EncodeDate(2026, 12, 23));
+  for (const Appointment& a : kWeek) c.SetTime(a.day, a.start, a.end, a.text, a.user, "");
+
+  // What the screen shows: each word, its start and end in the control's
+  // pixels, and the right edge it must stay inside.
+  struct Expected {
+    QString text;
+    double start;
+    double end;
+    int limit;
+  };
+  std::vector<Expected> expected;
+  const auto lay = [&](const QFontMetricsF& metrics, const QString& line, int x, int limit) {
+    int from = 0;
+    for (const QString& w : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      from = static_cast<int>(line.indexOf(w, from));
+      expected.push_back({w, x + metrics.horizontalAdvance(line.left(from)),
+                          x + metrics.horizontalAdvance(line.left(from + w.size())), limit});
+      from += static_cast<int>(w.size());
+    }
+  };
+  vcl::TFont font = c.Font();
+  const QFontMetricsF heading(vclqt::ToQFont(font));
+  for (int day = 0; day < 7; ++day) {
+    const QString date = QString::fromStdString(
+        vcl::DateToStr(vcl::EncodeDate(2026, 12, 20) + static_cast<double>(day)));
+    lay(heading,
+        QString::fromStdString(hebdora::sdays[static_cast<std::size_t>(day)]) +
+            QStringLiteral("   ") + date,
+        day * 100 + 2, day == 6 ? 700 : day * 100 + 100);
+  }
+  font.Size = 7;
+  const QFontMetricsF box(vclqt::ToQFont(font));
+  for (const Appointment& a : kWeek) {
+    const int x = a.day * 100 + 6;
+    const int right = a.day * 100 + 95;
+    lay(box,
+        QString::fromStdString(hebdora::THebdora::ConvTime(a.start) + "-" +
+                               hebdora::THebdora::ConvTime(a.end)),
+        x, right);
+    // The text stands 26 rows under the box's start: in a box of a quarter
+    // hour or less it lies below the box and is not drawn.
+    const int minutes =
+        static_cast<int>(QTime::fromString(QString::fromUtf8(a.start), "H:mm")
+                             .secsTo(QTime::fromString(QString::fromUtf8(a.end), "H:mm")) /
+                         60);
+    if (minutes > 15) lay(box, QString::fromUtf8(a.text), x, right);
+  }
+  for (const Expected& e : expected)
+    ASSERT_LE(e.end, e.limit) << "whole on the screen: " << e.text.toStdString();
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Device {
+    const char* what;
+    std::function<std::unique_ptr<QPagedPaintDevice>(const QString& file)> make;
+  };
+  const Device devices[] = {
+      {"a printer at its resolution, A4 portrait",
+       [](const QString& file) {
+         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+         printer->setOutputFormat(QPrinter::PdfFormat);
+         printer->setOutputFileName(file);
+         printer->setPageSize(QPageSize(QPageSize::A4));
+         return printer;
+       }},
+      {"a printer at the screen's resolution, A4 landscape",
+       [](const QString& file) {
+         auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+         printer->setOutputFormat(QPrinter::PdfFormat);
+         printer->setOutputFileName(file);
+         printer->setPageSize(QPageSize(QPageSize::A4));
+         printer->setPageOrientation(QPageLayout::Landscape);
+         return printer;
+       }},
+      {"a PDF writer at 300 dpi, A4 portrait",
+       [](const QString& file) {
+         auto writer = std::make_unique<QPdfWriter>(file);
+         writer->setResolution(300);
+         writer->setPageSize(QPageSize(QPageSize::A4));
+         return writer;
+       }},
+  };
+  for (const Device& device : devices) {
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    QRectF paintable;  // in the device's pixels
+    double pointsPerPixel = 0;
+    QPointF topLeft;  // of the paintable area on the page, in points
+    {
+      std::unique_ptr<QPagedPaintDevice> target = device.make(pdf);
+      paintable = QRectF(0, 0, target->width(), target->height());
+      pointsPerPixel = 72.0 / target->logicalDpiX();
+      topLeft = target->pageLayout().paintRectPoints().topLeft();
+      ASSERT_TRUE(calendar.print(target.get())) << device.what;
+    }
+    const auto bbox = RunTool("pdftotext", {"-bbox", pdf, "-"});
+    ASSERT_TRUE(bbox) << "pdftotext (poppler-utils) did not run";
+    const std::vector<PdfWord> words = WordsOf(*bbox);
+    // Points across the page to the control's pixels: one scale, centred
+    // across the paintable area.
+    const double scale = std::min(paintable.width() / 700, paintable.height() / 400);
+    const double origin = topLeft.x() + (paintable.width() - 700 * scale) / 2 * pointsPerPixel;
+    const auto pixels = [&](double points) { return (points - origin) / (scale * pointsPerPixel); };
+    for (const Expected& e : expected) {
+      // The printed word of that text nearest to where the screen has it.
+      const PdfWord* found = nullptr;
+      for (const PdfWord& w : words) {
+        if (w.text == e.text && (found == nullptr || std::abs(pixels(w.left) - e.start) <
+                                                         std::abs(pixels(found->left) - e.start)))
+          found = &w;
+      }
+      ASSERT_NE(found, nullptr) << device.what << ": " << e.text.toStdString();
+      // Glyphs start where the layout puts them; a word ends with its last
+      // glyph's own width, which may differ from its advance by a fraction.
+      EXPECT_NEAR(pixels(found->left), e.start, 0.25)
+          << device.what << ": " << e.text.toStdString();
+      EXPECT_NEAR(pixels(found->right), e.end, 0.75) << device.what << ": " << e.text.toStdString();
+      EXPECT_LE(pixels(found->right), e.limit + 0.25)
+          << device.what << ": " << e.text.toStdString();
+    }
+  }
 }
 
 TEST(WidgetPrint, NothingToPrintOnOrNothingToDrawIsAFailure) {
