@@ -134,6 +134,12 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The deepest nesting of components read, the VCALENDAR counted. Calendars
+// nest three or four deep (VCALENDAR, VEVENT, VALARM); libical frees and
+// copies components recursively, so a file nesting thousands deep would
+// overflow the stack.
+constexpr std::size_t kMaxDepth = 32;
+
 // Where the components of a text begin, read from its BEGIN and END lines, so
 // that problems can name a line (libical does not report lines). Also finds
 // where a truncated text stops being whole, and the lines that are not UTF-8.
@@ -153,6 +159,12 @@ struct Outline {
     int Line;
   };
   std::vector<Span> BadUtf8;
+  // Components left out because something in them nests deeper than
+  // kMaxDepth: a calendar's child, or a component outside any calendar.
+  struct Cut : Span {
+    std::string Kind;
+  };
+  std::vector<Cut> TooDeep;
 };
 
 // Lines are numbered as written; a content line and the folded lines that
@@ -162,8 +174,11 @@ Outline Scan(std::string_view text) {
   struct Open {
     std::string Kind;
     int Line;
+    std::size_t From;
   };
-  std::vector<Open> stack;
+  std::vector<Open> stack;  // at most kMaxDepth deep; deeper counts the rest
+  std::size_t deeper = 0;
+  bool tooDeep = false;       // the component to be cut nests too deep
   std::size_t lastWhole = 0;  // just after the last line that closed a calendar's child
   int line = 0;
   std::size_t pos = 0;
@@ -187,15 +202,32 @@ Outline Scan(std::string_view text) {
     const std::string_view row = unfolded;
     if (!IsUtf8(row)) outline.BadUtf8.push_back({pos, next, first});
     if (StartsWithNoCase(row, "BEGIN:")) {
-      const std::string kind = Upper(row.substr(6));
-      if (stack.empty() && kind == "VCALENDAR") {
-        outline.CalendarLines.push_back(first);
-        outline.ComponentLines.emplace_back();
-      } else if (stack.size() == 1 && !outline.ComponentLines.empty()) {
-        outline.ComponentLines.back().push_back(first);
+      if (stack.size() == kMaxDepth) {
+        ++deeper;
+        tooDeep = true;
+      } else {
+        const std::string kind = Upper(row.substr(6));
+        if (stack.empty() && kind == "VCALENDAR") {
+          outline.CalendarLines.push_back(first);
+          outline.ComponentLines.emplace_back();
+        } else if (stack.size() == 1 && !outline.ComponentLines.empty()) {
+          outline.ComponentLines.back().push_back(first);
+        }
+        stack.push_back({kind, first, pos});
       }
-      stack.push_back({kind, first});
+    } else if (StartsWithNoCase(row, "END:") && deeper > 0) {
+      --deeper;
     } else if (StartsWithNoCase(row, "END:") && !stack.empty()) {
+      // What is cut: a calendar's child, or what lies outside any calendar.
+      const std::size_t cutLevel = stack.front().Kind == "VCALENDAR" ? 2 : 1;
+      if (tooDeep && stack.size() == cutLevel) {
+        const Open& cut = stack.back();
+        if (cutLevel == 2) outline.ComponentLines.back().pop_back();
+        while (!outline.BadUtf8.empty() && outline.BadUtf8.back().From >= cut.From)
+          outline.BadUtf8.pop_back();
+        outline.TooDeep.push_back({{cut.From, next, cut.Line}, cut.Kind});
+        tooDeep = false;
+      }
       stack.pop_back();
       if (stack.size() <= 1) lastWhole = next;
     }
@@ -214,14 +246,20 @@ Outline Scan(std::string_view text) {
 }
 
 // The first bytes of text (up to its end or upTo) as libical is given them:
-// each content line that is not UTF-8 unfolded and repaired.
+// without the components that nest too deep, and each content line that is
+// not UTF-8 unfolded and repaired.
 std::string ParserInput(std::string_view text, std::size_t upTo, const Outline& outline) {
   text = text.substr(0, std::min(text.size(), upTo));
   std::string input;
   input.reserve(text.size() + 16);
   std::size_t done = 0;
+  auto cut = outline.TooDeep.begin();
   for (const Outline::Span& bad : outline.BadUtf8) {
     if (bad.To > text.size()) break;
+    for (; cut != outline.TooDeep.end() && cut->From < bad.From; ++cut) {
+      input.append(text.substr(done, cut->From - done));
+      done = cut->To;
+    }
     input.append(text.substr(done, bad.From - done));
     std::string_view lines = text.substr(bad.From, bad.To - bad.From);
     std::string unfolded;
@@ -238,6 +276,10 @@ std::string ParserInput(std::string_view text, std::size_t upTo, const Outline& 
     input += Utf8Repaired(unfolded);
     input += "\r\n";
     done = bad.To;
+  }
+  for (; cut != outline.TooDeep.end() && cut->To <= text.size(); ++cut) {
+    input.append(text.substr(done, cut->From - done));
+    done = cut->To;
   }
   input.append(text.substr(done));
   return input;
@@ -348,6 +390,65 @@ class Loader {
     return true;
   }
 
+  // At most this many onsets a year for one rule of a zone: the most a real
+  // zone has is one a month.
+  static constexpr long kMaxOnsetsPerYear = 12;
+
+  // A bound of the onsets a year of a yearly rule on days, from the sizes of
+  // its BY parts.
+  static long OnsetsPerYear(const icalrecurrencetype& r) {
+    const auto count = [](const short* values, int size) {
+      long n = 0;
+      while (n < size && values[n] != ICAL_RECURRENCE_ARRAY_MAX) ++n;
+      return n;
+    };
+    const long months = count(r.by_month, ICAL_BY_MONTH_SIZE);
+    const long monthDays = count(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const long weekdays = count(r.by_day, ICAL_BY_DAY_SIZE);
+    bool ordinals = weekdays > 0;  // every BYDAY names one day (2SU, -1SU) of its period
+    for (long i = 0; i < weekdays; ++i) {
+      if (icalrecurrencetype_day_position(r.by_day[i]) == 0) ordinals = false;
+    }
+    long days = 0;
+    if (const long yearDays = count(r.by_year_day, ICAL_BY_YEARDAY_SIZE); yearDays > 0) {
+      days = yearDays;
+    } else if (const long weeks = count(r.by_week_no, ICAL_BY_WEEKNO_SIZE); weeks > 0) {
+      days = weeks * 7;
+    } else {
+      const long perMonth = monthDays > 0 ? monthDays : ordinals ? weekdays : weekdays > 0 ? 31 : 1;
+      days = (months > 0 ? months : (monthDays > 0 || weekdays > 0) ? 12 : 1) * perMonth;
+    }
+    if (const long setPos = count(r.by_set_pos, ICAL_BY_SETPOS_SIZE); setPos > 0)
+      days = std::min(days, setPos);
+    return days;
+  }
+
+  // Why a VTIMEZONE's rules cannot be used, empty when they can. libical
+  // works out every onset of a zone's rules from the first to the year a
+  // time is converted in, so a rule that repeats often (FREQ=MINUTELY from
+  // 1601) costs millions of onsets, and minutes, at the first conversion.
+  // Zones change their offset on a few days a year: only yearly rules with
+  // at most kMaxOnsetsPerYear days a year are taken.
+  static std::string RuleFault(icalcomponent* zone) {
+    for (icalcomponent* o = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
+         o != nullptr; o = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+      for (icalproperty* p = icalcomponent_get_first_property(o, ICAL_RRULE_PROPERTY); p != nullptr;
+           p = icalcomponent_get_next_property(o, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype r = icalproperty_get_rrule(p);
+        const bool onDays = r.by_hour[0] == ICAL_RECURRENCE_ARRAY_MAX &&
+                            r.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX &&
+                            r.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX;
+        if (r.freq != ICAL_YEARLY_RECURRENCE || !onDays || OnsetsPerYear(r) > kMaxOnsetsPerYear) {
+          const char* kind = icalcomponent_kind_to_string(icalcomponent_isa(o));
+          return std::string("the RRULE '") + TextOf(icalproperty_get_value_as_string(p)) +
+                 "' of its " + TextOf(kind) + " is not a yearly rule of at most " +
+                 std::to_string(kMaxOnsetsPerYear) + " days a year";
+        }
+      }
+    }
+    return {};
+  }
+
   void LoadCalendar(icalcomponent* calendar, const std::vector<int>* lines) {
     for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_ANY_PROPERTY);
          p != nullptr; p = icalcomponent_get_next_property(calendar, ICAL_ANY_PROPERTY)) {
@@ -371,6 +472,10 @@ class Loader {
       if (idProp == nullptr) continue;
       const std::string tzid = TextOf(icalproperty_get_tzid(idProp));
       if (Zones.count(tzid) != 0) continue;
+      if (const std::string why = RuleFault(c); !why.empty()) {
+        Problem(0, "VTIMEZONE '" + tzid + "' cannot be used: " + why);
+        continue;
+      }
       icaltimezone* zone = icaltimezone_new();
       if (zone == nullptr || icaltimezone_set_component(zone, icalcomponent_new_clone(c)) == 0) {
         if (zone != nullptr) icaltimezone_free(zone, 1);
@@ -753,6 +858,14 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
   for (std::size_t i = 0; i < calendars.size(); ++i) {
     const bool outlined = calendars.size() == outline.ComponentLines.size();
     loader.LoadCalendar(calendars[i], outlined ? &outline.ComponentLines[i] : nullptr);
+  }
+  for (const Outline::Cut& cut : outline.TooDeep) {
+    if (cut.To > std::min(text.size(), outline.WholeUpTo)) break;
+    ++d->Counts.Other;
+    d->Skipped.push_back({file, cut.Line, cut.Kind, "components nested too deep", {}, {}});
+    d->Problems.push_back({file, cut.Line,
+                           cut.Kind + ": components nest more than " + std::to_string(kMaxDepth) +
+                               " deep in it; left out"});
   }
   if (!outline.OpenChildKind.empty()) {
     ++d->Counts.Incomplete;

@@ -14,6 +14,7 @@
 namespace hebdora::ical::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 
 std::vector<std::string> ProblemTexts(const CalendarSet& set) {
@@ -278,6 +279,64 @@ TEST(Parse, InvalidUtf8IsReplacedAndTheLineNamed) {
   ASSERT_EQ(Boxes(control).size(), 1u);
   EXPECT_EQ(Boxes(control)[0].Text, "Caf\xC3\xA9");
   EXPECT_EQ(UidFromMisc(Boxes(control)[0].Misc), "\uFFFD");
+}
+
+// libical frees and copies components recursively: half a million nested
+// components overflowed the stack. A component nesting deeper than 32 levels
+// is left out whole, and what follows it loads with its lines.
+TEST(Parse, ComponentsNestedTooDeepAreLeftOutAndTheRestLoads) {
+  const auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += "BEGIN:X-A\r\n";
+    for (std::size_t i = 0; i < depth; ++i) text += "END:X-A\r\n";
+    return text;
+  };
+  const std::string after =
+      "BEGIN:VEVENT\r\nDTSTART:20260106T090000Z\r\nSUMMARY:After\r\nEND:VEVENT\r\n";
+  // The calendar and its event take two levels.
+  const std::pair<std::size_t, bool> cases[] = {{30, false}, {31, true}, {500000, true}};
+  for (const auto& [depth, cut] : cases) {
+    SCOPED_TRACE(depth);
+    CalendarSet set;
+    ASSERT_TRUE(
+        set.AddText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\n"
+                    "SUMMARY:Deep\r\n" +
+                        nested(depth) + "END:VEVENT\r\n" + after + "END:VCALENDAR\r\n",
+                    "deep"));
+    const int afterLine = static_cast<int>(5 + 2 * depth + 1);
+    THebdora control(nullptr);
+    set.FillWeek(control, Date(2026, 1, 5), {.Zone = "UTC"});
+    std::vector<Box> boxes = Boxes(control);
+    ASSERT_EQ(boxes.size(), cut ? 1u : 2u);
+    EXPECT_EQ(boxes.back().Text, "After");
+    if (cut) {
+      EXPECT_EQ(ProblemTexts(set),
+                (std::vector<std::string>{"deep:2: VEVENT: components nest more than 32 deep in "
+                                          "it; left out"}));
+      EXPECT_EQ(set.SkippedCount().Other, 1u);
+      ASSERT_EQ(set.Skipped().size(), 1u);
+      EXPECT_EQ(set.Skipped()[0].Line, 2);
+    } else {
+      EXPECT_TRUE(set.Problems().empty()) << set.Problems().front().Text();
+    }
+    // The event after it is named at its own line.
+    CalendarSet named;
+    named.AddText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\n" +
+                      std::string("SUMMARY:Deep\r\n") + nested(depth) +
+                      "END:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:No start\r\nEND:VEVENT\r\n"
+                      "END:VCALENDAR\r\n",
+                  "named");
+    EXPECT_THAT(ProblemTexts(named), Contains("named:" + std::to_string(afterLine) +
+                                              ": VEVENT 'No start' has no DTSTART; left out"));
+  }
+  // Outside any calendar too.
+  CalendarSet set;
+  EXPECT_TRUE(
+      set.AddText("BEGIN:VCALENDAR\r\n" + after + "END:VCALENDAR\r\n" + nested(500000), "outside"));
+  EXPECT_EQ(set.EventCount(), 1u);
+  EXPECT_EQ(ProblemTexts(set),
+            (std::vector<std::string>{
+                "outside:7: X-A: components nest more than 32 deep in it; left out"}));
 }
 
 TEST(Parse, LibicalsComplaintsAreReportedAndTheEventStillLoads) {

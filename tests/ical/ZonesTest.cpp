@@ -117,5 +117,56 @@ TEST(DisplayZone, DefaultsToTheSystemsLocalZone) {
   }
 }
 
+// libical works out every onset of a file's zone from the first one on, so a
+// rule that repeats within the year would cost millions of onsets at the
+// first fill (FREQ=MINUTELY from 1601 ran for minutes). Such a zone is
+// refused; the rules real zones have are kept.
+TEST(Zones, AZoneWhoseRulesRepeatOftenIsRefusedAndRealRulesAreKept) {
+  const auto calendar = [](const std::string& rule) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Own\r\n"
+           "BEGIN:STANDARD\r\nDTSTART:16011028T030000\r\nTZOFFSETFROM:+0300\r\n"
+           "TZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+           "BEGIN:DAYLIGHT\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:+0200\r\n"
+           "TZOFFSETTO:+0300\r\nRRULE:" +
+           rule +
+           "\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:z\r\n"
+           "DTSTART;TZID=Own:20260706T090000\r\nDURATION:PT1H\r\nSUMMARY:Zoned\r\n"
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  };
+  const char* const kept[] = {
+      "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+      "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=23,24,25,26,27,28,29;BYDAY=FR",
+      "FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYDAY=1SU",
+  };
+  for (const char* rule : kept) {
+    SCOPED_TRACE(rule);
+    CalendarSet set;
+    ASSERT_TRUE(set.AddText(calendar(rule), "own"));
+    EXPECT_TRUE(set.Problems().empty()) << set.Problems().front().Text();
+    THebdora control(nullptr);
+    set.FillWeek(control, Date(2026, 7, 6), {.Zone = "UTC"});
+    EXPECT_EQ(SlotsOf(control, "Zoned"), (std::vector<Slot>{{1, "6:00", "7:00"}}));
+  }
+  const char* const refused[] = {
+      "FREQ=MINUTELY",
+      "FREQ=DAILY",
+      "FREQ=YEARLY;BYHOUR=1,2",
+      "FREQ=YEARLY;BYYEARDAY=1,2,3,4,5,6,7,8,9,10,11,12,13",
+      "FREQ=YEARLY;BYMONTH=3;BYDAY=SU,MO,TU",
+      "FREQ=YEARLY;BYWEEKNO=1,2",
+  };
+  for (const char* rule : refused) {
+    SCOPED_TRACE(rule);
+    CalendarSet set;
+    ASSERT_TRUE(set.AddText(calendar(rule), "own"));
+    ASSERT_EQ(set.Problems().size(), 2u);
+    EXPECT_EQ(set.Problems()[0].Text().rfind("own: VTIMEZONE 'Own' cannot be used: the RRULE '", 0),
+              0u)
+        << set.Problems()[0].Text();
+    EXPECT_EQ(set.Problems()[1].Text(),
+              "own:18: VEVENT 'Zoned' DTSTART has the unknown time zone 'Own'; left out");
+  }
+}
+
 }  // namespace
 }  // namespace hebdora::ical::testing

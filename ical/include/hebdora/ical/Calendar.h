@@ -46,11 +46,11 @@ struct HEBDORA_ICAL_EXPORT Problem {
 
 // What a load left out, by reason, over every source loaded so far.
 struct SkippedCounts {
-  std::size_t Todos = 0;       // VTODO
-  std::size_t Journals = 0;    // VJOURNAL
-  std::size_t Cancelled = 0;   // STATUS:CANCELLED events and cancelled occurrences
-  std::size_t NoStart = 0;     // events without a usable DTSTART (each has a Problem too)
-  std::size_t Other = 0;       // other components (VFREEBUSY, unknown kinds)
+  std::size_t Todos = 0;      // VTODO
+  std::size_t Journals = 0;   // VJOURNAL
+  std::size_t Cancelled = 0;  // STATUS:CANCELLED events and cancelled occurrences
+  std::size_t NoStart = 0;    // events without a usable DTSTART (each has a Problem too)
+  std::size_t Other = 0;      // other components (VFREEBUSY, unknown kinds, too deeply nested ones)
   std::size_t Incomplete = 0;  // a component cut off by the end of a truncated file
   std::size_t Total() const noexcept {
     return Todos + Journals + Cancelled + NoStart + Other + Incomplete;
