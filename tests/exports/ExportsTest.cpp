@@ -148,6 +148,10 @@ const std::vector<Expected> kExpected = {
      {"vclqt::ControlWidget::staticMetaObject", "typeinfo for vclqt::QtRasterDevice"}},
     {"HebdoraQt", {"hebdora"}, {}, {"hebdora::THebdoraWidget::staticMetaObject"}},
     {"HebdoraQtICal", {"hebdora"}, {}, {"hebdora::CalendarFeed::staticMetaObject"}},
+    {"HebdoraWeekView",
+     {"hebdora"},
+     {},
+     {"hebdora::WeekView::staticMetaObject", "hebdora::EventDelegate::staticMetaObject"}},
     // Qt needs exactly these two of a plugin.
     {"hebdoradesigner",
      {},

@@ -161,6 +161,10 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
   const std::vector<fs::path> qtParts = {
       "include/hebdora/qt/THebdoraWidget.h",
       "include/hebdora/qt/CalendarFeed.h",
+      "include/hebdora/qt/WeekView.h",
+      "include/hebdora/qt/EventDelegate.h",
+      "include/hebdora/qt/EventRoles.h",
+      "include/hebdora/qt/HebdoraWeekViewExport.h",
       lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
       lib / "qt6/plugins/designer/libhebdoradesigner.so",
       "bin/hebdora-render",
@@ -169,7 +173,7 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
                                         "HebdoraAgenda"};
   if (HEBDORA_TEST_WITH_QT) {
     expected.insert(expected.end(), qtParts.begin(), qtParts.end());
-    libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt", "HebdoraQtICal"});
+    libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt", "HebdoraQtICal", "HebdoraWeekView"});
   }
   for (const auto& name : libraries)
     for (const char* suffix : {".so", ".so.1", ".so.1.0.0.0"})
@@ -199,6 +203,8 @@ TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
   EXPECT_EQ(
       RunProgram({(widget / "widget_form").string(), plugins}, log, {"QT_QPA_PLATFORM=offscreen"}),
       0)
+      << Tail(log);
+  EXPECT_EQ(RunProgram({(widget / "week_view").string()}, log, {"QT_QPA_PLATFORM=offscreen"}), 0)
       << Tail(log);
 }
 

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// hebdora::WeekView: a week of dated events from any item model, as a Qt
+// item view.
+//
+// Each row of the model is one event, read through the roles of
+// hebdora/qt/EventRoles.h. The view lays the shown days out with the
+// toolkit-free layout of hebdora/agenda/Layout.h: overlapping events side by
+// side, all-day and multi-day events as bars in a lane above the grid, the
+// whole day of 24 hours on a scale that scrolls. It paints each event through
+// its item delegate (a hebdora::EventDelegate unless the host sets another)
+// and keeps nothing of the model's data beyond the current layout.
+//
+// Everything is in viewport coordinates, as in Qt's views: at the top the day
+// headings and the all-day lane, at the leading side the time labels, both
+// fixed; the timed grid scrolls below and beside them. Right-to-left locales
+// and layouts mirror the columns.
+//
+// Date-times that the view hands out (dateTimeAt, dateTimeClicked, ...) are
+// in its timeZone(); events of the model may be in any zone and are shown in
+// that one.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QTimeZone>
+#include <memory>
+
+#include "hebdora/qt/HebdoraWeekViewExport.h"
+
+namespace hebdora {
+
+class WeekViewPrivate;
+
+class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
+  Q_OBJECT
+  Q_PROPERTY(QDate week READ week WRITE setWeek NOTIFY weekChanged)
+  Q_PROPERTY(int days READ days WRITE setDays NOTIFY daysChanged)
+  Q_PROPERTY(Qt::DayOfWeek firstDayOfWeek READ firstDayOfWeek WRITE setFirstDayOfWeek RESET
+                 resetFirstDayOfWeek NOTIFY firstDayOfWeekChanged)
+  Q_PROPERTY(QTimeZone timeZone READ timeZone WRITE setTimeZone NOTIFY timeZoneChanged)
+  Q_PROPERTY(QTime scrollTime READ scrollTime WRITE setScrollTime NOTIFY scrollTimeChanged)
+  Q_PROPERTY(int hourHeight READ hourHeight WRITE setHourHeight NOTIFY hourHeightChanged)
+  Q_PROPERTY(QTime workdayStart READ workdayStart WRITE setWorkdayStart NOTIFY workdayStartChanged)
+  Q_PROPERTY(QTime workdayEnd READ workdayEnd WRITE setWorkdayEnd NOTIFY workdayEndChanged)
+  Q_PROPERTY(bool showWeekNumbers READ showWeekNumbers WRITE setShowWeekNumbers NOTIFY
+                 showWeekNumbersChanged)
+  Q_PROPERTY(bool showNowLine READ showNowLine WRITE setShowNowLine NOTIFY showNowLineChanged)
+
+ public:
+  // The layout's work so far, for tests and profiling: how many single days
+  // and how many all-day lanes were laid out since the view was created.
+  struct LayoutStatistics {
+    qint64 days = 0;
+    qint64 lanes = 0;
+  };
+
+  explicit WeekView(QWidget* parent = nullptr);
+  ~WeekView() override;
+
+  // The first shown day: always the firstDayOfWeek() on or before the date
+  // given to setWeek. Default: the week of today.
+  QDate week() const;
+  // The days shown from week(), 1 to 7 (default 7); others are clamped.
+  int days() const;
+  void setDays(int days);
+  // The locale's first day of the week until set; resetFirstDayOfWeek()
+  // returns to following the locale (also over later setLocale calls).
+  Qt::DayOfWeek firstDayOfWeek() const;
+  void setFirstDayOfWeek(Qt::DayOfWeek day);
+  void resetFirstDayOfWeek();
+  // The zone events are shown in (default: the system's). An invalid zone is
+  // refused with a warning.
+  QTimeZone timeZone() const;
+  void setTimeZone(const QTimeZone& zone);
+  // The time of day at the top of the grid when the view is first shown and
+  // whenever it is set (default: workdayStart()). Scrolling does not change
+  // it; scrollToTime() scrolls without storing.
+  QTime scrollTime() const;
+  void setScrollTime(const QTime& time);
+  // Device-independent pixels per hour of the grid (16 to 400, default 48).
+  // Ctrl+wheel changes it around the pointer.
+  int hourHeight() const;
+  void setHourHeight(int pixels);
+  // The working hours, shaded apart from the rest of the day (default 8:00
+  // to 17:00). An invalid time is refused.
+  QTime workdayStart() const;
+  void setWorkdayStart(const QTime& time);
+  QTime workdayEnd() const;
+  void setWorkdayEnd(const QTime& time);
+  // The ISO week number in the corner above the time labels (default off).
+  bool showWeekNumbers() const;
+  void setShowWeekNumbers(bool show);
+  // A line at the current time in today's column, moved once a minute while
+  // today is shown (default on).
+  bool showNowLine() const;
+  void setShowNowLine(bool show);
+
+  // The day and time on the grid under a viewport point, to the minute;
+  // on the all-day lane, midnight of the day under it; invalid elsewhere
+  // (headings, time labels, beyond the days).
+  Q_INVOKABLE QDateTime dateTimeAt(const QPoint& point) const;
+  // Scrolls the grid so that time is at its top (as far as the day allows).
+  void scrollToTime(const QTime& time);
+
+  LayoutStatistics layoutStatistics() const;
+
+  // QAbstractItemView. visualRect is the rectangle of the event's first
+  // shown piece (its bar, for an all-day or multi-day event), empty for an
+  // event that is not shown; an event on several days of the grid is found
+  // by indexAt on each.
+  void setModel(QAbstractItemModel* model) override;
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+
+ public Q_SLOTS:
+  void setWeek(QDate date);
+  void showNextWeek();
+  void showPreviousWeek();
+  void showToday();
+  void reset() override;
+
+ Q_SIGNALS:
+  void weekChanged(QDate first);
+  void daysChanged(int days);
+  void firstDayOfWeekChanged(Qt::DayOfWeek day);
+  void timeZoneChanged(const QTimeZone& zone);
+  void scrollTimeChanged(QTime time);
+  void hourHeightChanged(int pixels);
+  void workdayStartChanged(QTime time);
+  void workdayEndChanged(QTime time);
+  void showWeekNumbersChanged(bool show);
+  void showNowLineChanged(bool show);
+  // A click on free grid or on the lane: the date-time under the pointer
+  // (see dateTimeAt). Clicks on events are clicked(QModelIndex).
+  void dateTimeClicked(const QDateTime& dateTime);
+  // A context menu asked for by the pointer or the keyboard: the event under
+  // it (invalid on free grid), the date-time there (invalid off the grid)
+  // and the global position for a menu.
+  void contextMenuRequested(const QModelIndex& index, const QDateTime& dateTime,
+                            const QPoint& globalPos);
+
+ protected:
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex& index) const override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ protected Q_SLOTS:
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  friend class WeekViewPrivate;
+  std::unique_ptr<WeekViewPrivate> d;
+  Q_DISABLE_COPY_MOVE(WeekView)
+};
+
+}  // namespace hebdora

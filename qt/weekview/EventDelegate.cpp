@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+#include "hebdora/qt/EventDelegate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <algorithm>
+#include <array>
+
+#include "hebdora/qt/EventRoles.h"
+
+namespace hebdora {
+
+EventStyleOption::EventStyleOption() { version = Version; }
+EventStyleOption::~EventStyleOption() = default;
+
+EventDelegate::EventDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+EventDelegate::~EventDelegate() = default;
+
+namespace {
+
+qreal channel(qreal value) {
+  return value <= 0.04045 ? value / 12.92 : qPow((value + 0.055) / 1.055, 2.4);
+}
+
+qreal luminance(const QColor& color) {
+  const QColor rgb = color.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+         0.0722 * channel(rgb.blueF());
+}
+
+constexpr int kRadius = 4;
+constexpr int kPadding = 4;
+
+}  // namespace
+
+qreal EventDelegate::contrastRatio(const QColor& a, const QColor& b) {
+  const qreal la = luminance(a);
+  const qreal lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor EventDelegate::textColorOn(const QColor& background) {
+  const QColor black(Qt::black);
+  const QColor white(Qt::white);
+  return contrastRatio(background, black) >= contrastRatio(background, white) ? black : white;
+}
+
+QColor EventDelegate::calendarColor(const QString& calendar) {
+  static const std::array<QRgb, 8> colors = {0x3f7fd9, 0x2e9d5b, 0xe08a2c, 0x9b5fd2,
+                                             0xd64545, 0x1c9aa5, 0xc9a227, 0x8d6e63};
+  return QColor::fromRgb(colors[qHash(calendar, 0) % colors.size()]);
+}
+
+QSize EventDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QFontMetrics metrics(option.font);
+  Q_UNUSED(index);
+  return {metrics.averageCharWidth() * 16, metrics.height() * 2 + 2 * kPadding};
+}
+
+void EventDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+  const auto* piece = qstyleoption_cast<const EventStyleOption*>(&option);
+  QColor color = piece != nullptr ? piece->color : index.data(ColorRole).value<QColor>();
+  if (!color.isValid()) color = calendarColor(index.data(CalendarRole).toString());
+  const bool bar = piece != nullptr && piece->kind == EventStyleOption::Kind::Bar;
+  const bool cutBefore = piece != nullptr && piece->continuesBefore;
+  const bool cutAfter = piece != nullptr && piece->continuesAfter;
+  const bool selected = option.state & QStyle::State_Selected;
+  const bool focused = option.state & QStyle::State_HasFocus;
+  const bool rightToLeft = option.direction == Qt::RightToLeft;
+
+  // A pixel of the background on every side parts neighbours.
+  const QRectF box = QRectF(option.rect).adjusted(1, 1, -1, -1);
+  if (box.width() <= 0 || box.height() <= 0) return;
+  const QColor fill = selected ? option.palette.color(QPalette::Highlight) : color;
+
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(fill);
+  const qreal radius = std::min<qreal>(kRadius, std::min(box.width(), box.height()) / 2);
+  QPainterPath path;
+  path.addRoundedRect(box, radius, radius);
+  if (cutBefore || cutAfter) {
+    // Square corners where the event goes on.
+    QPainterPath square;
+    if (bar) {
+      const bool leftCut = rightToLeft ? cutAfter : cutBefore;
+      const bool rightCut = rightToLeft ? cutBefore : cutAfter;
+      if (leftCut) square.addRect(QRectF(box.left(), box.top(), radius, box.height()));
+      if (rightCut) square.addRect(QRectF(box.right() - radius, box.top(), radius, box.height()));
+    } else {
+      if (cutBefore) square.addRect(QRectF(box.left(), box.top(), box.width(), radius));
+      if (cutAfter) square.addRect(QRectF(box.left(), box.bottom() - radius, box.width(), radius));
+    }
+    path = path.united(square);
+  }
+  painter->drawPath(path);
+  if (selected) {
+    // The event's own colour stays as a stripe at the leading edge.
+    const qreal stripe = std::min<qreal>(4, box.width() / 3);
+    painter->setBrush(color);
+    painter->drawRect(rightToLeft ? QRectF(box.right() - stripe, box.top(), stripe, box.height())
+                                  : QRectF(box.left(), box.top(), stripe, box.height()));
+  }
+
+  // Texts.
+  const QColor ink = textColorOn(fill);
+  const QFontMetrics metrics(option.font);
+  const int padding = box.height() >= metrics.height() + 2 * kPadding ? kPadding : 1;
+  const QRectF inner = box.adjusted(padding + (selected ? 3 : 0), padding - 1, -padding, 0);
+  const QString title = index.data(Qt::DisplayRole).toString();
+  const QString time = piece != nullptr ? piece->timeText : QString();
+  const QString location = index.data(LocationRole).toString();
+  const int lineHeight = metrics.height();
+  const int lines = static_cast<int>(inner.height()) / lineHeight;
+  const int width = static_cast<int>(inner.width());
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;
+  painter->setPen(ink);
+  painter->setFont(option.font);
+  QFont bold = option.font;
+  bold.setBold(true);
+  const QFontMetrics boldMetrics(bold);
+  auto line = [&](int row, const QString& text, const QFont& font, const QFontMetrics& fm) {
+    painter->setFont(font);
+    painter->drawText(
+        QRectF(inner.left(), inner.top() + row * lineHeight, inner.width(), lineHeight), align,
+        fm.elidedText(text, Qt::ElideRight, width));
+  };
+  if (width > 0) {
+    if (bar) {
+      const bool timed = piece != nullptr && !index.data(AllDayRole).toBool() && !cutBefore;
+      const QString text = timed && !time.isEmpty() ? time + QLatin1Char(' ') + title : title;
+      const QRectF row(inner.left(), box.top(), inner.width(), box.height());
+      painter->drawText(row, Qt::AlignLeading | Qt::AlignVCenter,
+                        metrics.elidedText(text, Qt::ElideRight, width));
+    } else if (lines >= 2) {
+      line(0, time, option.font, metrics);
+      line(1, title, bold, boldMetrics);
+      if (lines >= 3 && !location.isEmpty()) line(2, location, option.font, metrics);
+    } else {
+      const QString text = time.isEmpty() ? title : time + QLatin1Char(' ') + title;
+      const QRectF row(inner.left(), box.top(), inner.width(), box.height());
+      painter->drawText(row, Qt::AlignLeading | Qt::AlignVCenter,
+                        metrics.elidedText(text, Qt::ElideRight, width));
+    }
+  }
+
+  if (focused) {
+    // At least 2 device-independent pixels in the highlight colour, inside
+    // the box so that neighbours cannot cover it.
+    const QColor highlight = option.palette.color(QPalette::Highlight);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(highlight, 2));
+    painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+    // A line of the other colour inside it keeps the frame apart from a fill
+    // of the same hue.
+    painter->setPen(
+        QPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Base), 1));
+    painter->drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), radius, radius);
+  }
+  painter->restore();
+}
+
+}  // namespace hebdora

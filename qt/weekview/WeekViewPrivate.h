@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// The state behind a WeekView: its settings, the events of the shown days as
+// the layout read them from the model, and the layout itself.
+#pragma once
+
+#include <QDate>
+#include <QPersistentModelIndex>
+#include <QTime>
+#include <QTimeZone>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "Geometry.h"
+#include "hebdora/agenda/Layout.h"
+#include "hebdora/qt/WeekView.h"
+
+class QPainter;
+class QTimer;
+class QStyleOptionViewItem;
+
+namespace hebdora {
+
+struct EventStyleOption;
+using weekview::Geometry;
+
+class WeekViewPrivate {
+ public:
+  explicit WeekViewPrivate(WeekView* view);
+
+  // A place the keyboard cursor can be: an event's piece on a day, or a
+  // quarter-hour slot of free grid.
+  struct Cursor {
+    int day = 0;
+    int event = -1;    // index into events, or -1 for a slot
+    bool bar = false;  // the event's bar in the lane rather than a timed piece
+    int minute = 0;    // the slot's first minute, or the piece's start
+  };
+
+  WeekView* const q;
+
+  // Settings.
+  QDate week;
+  QDate anchor;  // the date the week was set by; a new first day aligns it again
+  int days = 7;
+  std::optional<Qt::DayOfWeek> firstDay;  // set explicitly; else the locale's
+  QTimeZone zone = QTimeZone::systemTimeZone();
+  QTime scrollTime;  // invalid: follow workdayStart
+  int hourHeight = 48;
+  QTime workdayStart{8, 0};
+  QTime workdayEnd{17, 0};
+  bool showWeekNumbers = false;
+  bool showNowLine = true;
+
+  // The layout's input: the model's events that touch the shown days, and the
+  // row of each; pieces and bars index into events.
+  agenda::LayoutOptions options;
+  std::vector<agenda::Event> events;
+  std::vector<int> rows;
+  std::unordered_map<int, int> eventOfRow;
+  std::vector<std::vector<agenda::TimedPiece>> dayPieces;  // day is set to the day
+  std::vector<agenda::Bar> bars;
+  int lanes = 0;
+  WeekView::LayoutStatistics statistics;
+
+  bool scrolledOnce = false;         // scrollTime applied since the first show
+  std::optional<Cursor> slot;        // the cursor on free grid (no current index)
+  int cursorDay = 0;                 // the day of the current index's piece
+  QTimer* nowTimer = nullptr;        // a child of the view, named "hebdora_nowLineTimer"
+  mutable int timeColumnCache = -1;  // for the current font and locale
+
+  // ---- Days and time ----
+  Qt::DayOfWeek effectiveFirstDay() const;
+  agenda::DayRange range() const;
+  QDate dateOf(int day) const { return week.addDays(day); }
+  int dayOf(QDate date) const;  // -1 when not shown
+  QDate today() const;
+  static agenda::LocalTime toLocal(const QDateTime& dateTime, const QTimeZone& zone);
+  static QDate toDate(agenda::LocalDate date);
+  static agenda::LocalDate fromDate(QDate date);
+  // Shows the week of date (from its first day on or before it).
+  void applyWeek(QDate date, bool emitSignal);
+
+  // ---- Model -> events -> layout ----
+  QModelIndex indexOf(int event) const;
+  std::optional<agenda::Event> readEvent(int row) const;
+  bool isBar(const agenda::Event& event) const;
+  // The days of the range on which an event has timed pieces.
+  std::vector<int> timedDays(const agenda::Event& event) const;
+  void rebuild();
+  void layDays(const std::vector<bool>& dirty);
+  void layBars();
+  void rebuildRowIndex();
+  // Removes the events whose flag is set, keeping the others' pieces valid.
+  void eraseEvents(const std::vector<bool>& erase);
+
+  // ---- Geometry ----
+  Geometry geometry() const;
+  int shownLaneRows() const;
+  QRect pieceRect(const Geometry& g, const agenda::TimedPiece& piece) const;
+  QRect barRect(const Geometry& g, const agenda::Bar& bar) const;
+  // Bars of a day beyond the shown lane rows.
+  int hiddenBars(int day) const;
+  const agenda::TimedPiece* firstPiece(int event) const;
+  const agenda::Bar* barOf(int event) const;
+  int eventAt(const QPoint& point, int* day = nullptr) const;
+  void updateScrollBars();
+  void setScroll(int pixels);
+
+  // ---- Texts ----
+  QString timeText(const agenda::Event& event) const;
+  QString timeLabel(int hour) const;
+  int timeColumnWidth() const;
+
+  // ---- Painting ----
+  void paint(QPainter& painter, const QRect& exposed) const;
+  void paintPiece(QPainter& painter, const QRect& rect, int event, bool bar, bool continuesBefore,
+                  bool continuesAfter, bool focused) const;
+
+  // ---- Keyboard ----
+  // The places of a day in keyboard order: its bars, then its timed pieces
+  // and free quarter-hour slots in time order.
+  std::vector<Cursor> stops(int day) const;
+  std::optional<Cursor> cursor() const;
+  // The index to make current (invalid for a slot, which is kept here).
+  QModelIndex moveTo(const Cursor& cursor);
+  QRect slotRect(const Geometry& g, const Cursor& cursor) const;
+  bool rightToLeft() const;
+  bool movedToSlot = false;  // moveCursor moved the cursor (to a slot or to an event)
+
+  // ---- Now line ----
+  void updateNowTimer();
+};
+
+}  // namespace hebdora
