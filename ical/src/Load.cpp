@@ -140,9 +140,16 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // overflow the stack.
 constexpr std::size_t kMaxDepth = 32;
 
+// The most commas and semicolons (value and parameter separators) one
+// content line may hold. libical's parser takes time in the square of their
+// number on a line: 2.5 million took seconds, and a file of 64 MiB could hold
+// 30 million. Ten thousand cost well under a millisecond.
+constexpr std::size_t kMaxSeparators = 10000;
+
 // Where the components of a text begin, read from its BEGIN and END lines, so
 // that problems can name a line (libical does not report lines). Also finds
-// where a truncated text stops being whole, and the lines that are not UTF-8.
+// where a truncated text stops being whole, and what is changed before libical
+// reads the text.
 struct Outline {
   std::vector<int> CalendarLines;                  // BEGIN:VCALENDAR lines
   std::vector<std::vector<int>> ComponentLines;    // per calendar, its children's BEGIN lines
@@ -152,24 +159,31 @@ struct Outline {
   std::string OpenChildKind;  // the calendar's child left open, if any
   int OpenChildLine = 0;
   int NulLine = 0;  // the first line holding a NUL byte, 0 when none
-  // Content lines (unfolded) that are not UTF-8: where they lie in the text,
-  // and their first line.
-  struct Span {
+  // A part of the text that libical is not given as it stands, from its
+  // first line: a content line (with the lines folded into it) that is not
+  // UTF-8 and is given repaired; one with more than kMaxSeparators
+  // separators, which is left out; a component in which components nest
+  // deeper than kMaxDepth (a calendar's child, or a component outside any
+  // calendar), which is left out with all it holds. Sorted, none inside
+  // another.
+  struct Edit {
+    enum class Kind { Repair, DropLine, DropComponent } What;
     std::size_t From, To;
     int Line;
+    std::string Name;  // the property or component left out
   };
-  std::vector<Span> BadUtf8;
-  // Components left out because something in them nests deeper than
-  // kMaxDepth: a calendar's child, or a component outside any calendar.
-  struct Cut : Span {
-    std::string Kind;
-  };
-  std::vector<Cut> TooDeep;
+  std::vector<Edit> Edits;
 };
+
+// The name of the property a content line holds.
+std::string PropertyName(std::string_view line) {
+  return Upper(line.substr(0, std::min(line.find_first_of(";:"), std::size_t{40})));
+}
 
 // Lines are numbered as written; a content line and the folded lines that
 // continue it (those starting with a blank) are read as one, at its first.
 Outline Scan(std::string_view text) {
+  using Edit = Outline::Edit;
   Outline outline;
   struct Open {
     std::string Kind;
@@ -200,7 +214,6 @@ Outline Scan(std::string_view text) {
       next = after;
     } while (next < text.size() && (text[next] == ' ' || text[next] == '\t'));
     const std::string_view row = unfolded;
-    if (!IsUtf8(row)) outline.BadUtf8.push_back({pos, next, first});
     if (StartsWithNoCase(row, "BEGIN:")) {
       if (stack.size() == kMaxDepth) {
         ++deeper;
@@ -223,13 +236,18 @@ Outline Scan(std::string_view text) {
       if (tooDeep && stack.size() == cutLevel) {
         const Open& cut = stack.back();
         if (cutLevel == 2) outline.ComponentLines.back().pop_back();
-        while (!outline.BadUtf8.empty() && outline.BadUtf8.back().From >= cut.From)
-          outline.BadUtf8.pop_back();
-        outline.TooDeep.push_back({{cut.From, next, cut.Line}, cut.Kind});
+        while (!outline.Edits.empty() && outline.Edits.back().From >= cut.From)
+          outline.Edits.pop_back();
+        outline.Edits.push_back({Edit::Kind::DropComponent, cut.From, next, cut.Line, cut.Kind});
         tooDeep = false;
       }
       stack.pop_back();
       if (stack.size() <= 1) lastWhole = next;
+    } else if (static_cast<std::size_t>(std::count(row.begin(), row.end(), ',') +
+                                        std::count(row.begin(), row.end(), ';')) > kMaxSeparators) {
+      outline.Edits.push_back({Edit::Kind::DropLine, pos, next, first, PropertyName(row)});
+    } else if (!IsUtf8(row)) {
+      outline.Edits.push_back({Edit::Kind::Repair, pos, next, first, {}});
     }
     pos = next;
   }
@@ -245,41 +263,36 @@ Outline Scan(std::string_view text) {
   return outline;
 }
 
-// The first bytes of text (up to its end or upTo) as libical is given them:
-// without the components that nest too deep, and each content line that is
-// not UTF-8 unfolded and repaired.
-std::string ParserInput(std::string_view text, std::size_t upTo, const Outline& outline) {
-  text = text.substr(0, std::min(text.size(), upTo));
+// The lines of a content line joined as one, without their line ends and
+// the blanks that mark the folds.
+std::string Unfolded(std::string_view lines) {
+  std::string unfolded;
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t end = lines.find('\n', at);
+    const std::size_t after = end == std::string_view::npos ? lines.size() : end + 1;
+    if (end == std::string_view::npos) end = lines.size();
+    std::string_view row = lines.substr(at, end - at);
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    if (at != 0) row.remove_prefix(1);
+    unfolded += row;
+    at = after;
+  }
+  return unfolded;
+}
+
+// The text as libical is given it, with the outline's edits made.
+std::string ParserInput(std::string_view text, const Outline& outline) {
   std::string input;
   input.reserve(text.size() + 16);
   std::size_t done = 0;
-  auto cut = outline.TooDeep.begin();
-  for (const Outline::Span& bad : outline.BadUtf8) {
-    if (bad.To > text.size()) break;
-    for (; cut != outline.TooDeep.end() && cut->From < bad.From; ++cut) {
-      input.append(text.substr(done, cut->From - done));
-      done = cut->To;
+  for (const Outline::Edit& edit : outline.Edits) {
+    if (edit.To > text.size()) break;
+    input.append(text.substr(done, edit.From - done));
+    if (edit.What == Outline::Edit::Kind::Repair) {
+      input += Utf8Repaired(Unfolded(text.substr(edit.From, edit.To - edit.From)));
+      input += "\r\n";
     }
-    input.append(text.substr(done, bad.From - done));
-    std::string_view lines = text.substr(bad.From, bad.To - bad.From);
-    std::string unfolded;
-    for (std::size_t at = 0; at < lines.size();) {
-      std::size_t end = lines.find('\n', at);
-      const std::size_t after = end == std::string_view::npos ? lines.size() : end + 1;
-      if (end == std::string_view::npos) end = lines.size();
-      std::string_view row = lines.substr(at, end - at);
-      if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-      if (at != 0) row.remove_prefix(1);
-      unfolded += row;
-      at = after;
-    }
-    input += Utf8Repaired(unfolded);
-    input += "\r\n";
-    done = bad.To;
-  }
-  for (; cut != outline.TooDeep.end() && cut->To <= text.size(); ++cut) {
-    input.append(text.substr(done, cut->From - done));
-    done = cut->To;
+    done = edit.To;
   }
   input.append(text.substr(done));
   return input;
@@ -810,19 +823,33 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
     d->Problems.push_back({file, 0, "is not an iCalendar file: no BEGIN:VCALENDAR line"});
     return false;
   }
-  std::string input = ParserInput(text, outline.WholeUpTo, outline);
-  std::vector<Outline::Span> badLines;
-  for (const Outline::Span& bad : outline.BadUtf8) {
-    if (bad.To <= std::min(text.size(), outline.WholeUpTo)) badLines.push_back(bad);
-  }
-  if (!badLines.empty()) {
-    const std::size_t lines = badLines.size();
-    std::string message = "invalid UTF-8 replaced by U+FFFD";
-    if (lines > 1) {
-      message += " on " + std::to_string(lines) + " lines, the last at line " +
-                 std::to_string(badLines.back().Line);
+  const std::string_view whole = text.substr(0, std::min(text.size(), outline.WholeUpTo));
+  std::string input = ParserInput(whole, outline);
+  std::vector<const Outline::Edit*> repaired;
+  std::vector<const Outline::Edit*> dropped;  // components, reported once they are loaded
+  for (const Outline::Edit& edit : outline.Edits) {
+    if (edit.To > whole.size()) break;
+    switch (edit.What) {
+      case Outline::Edit::Kind::Repair:
+        repaired.push_back(&edit);
+        break;
+      case Outline::Edit::Kind::DropLine:
+        d->Problems.push_back({file, edit.Line,
+                               edit.Name + ": more than " + std::to_string(kMaxSeparators) +
+                                   " commas and semicolons on one line; the line is left out"});
+        break;
+      case Outline::Edit::Kind::DropComponent:
+        dropped.push_back(&edit);
+        break;
     }
-    d->Problems.push_back({file, badLines.front().Line, std::move(message)});
+  }
+  if (!repaired.empty()) {
+    std::string message = "invalid UTF-8 replaced by U+FFFD";
+    if (repaired.size() > 1) {
+      message += " on " + std::to_string(repaired.size()) + " lines, the last at line " +
+                 std::to_string(repaired.back()->Line);
+    }
+    d->Problems.push_back({file, repaired.front()->Line, std::move(message)});
   }
   if (outline.WholeUpTo != std::string_view::npos) {
     d->Problems.push_back(
@@ -859,12 +886,11 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
     const bool outlined = calendars.size() == outline.ComponentLines.size();
     loader.LoadCalendar(calendars[i], outlined ? &outline.ComponentLines[i] : nullptr);
   }
-  for (const Outline::Cut& cut : outline.TooDeep) {
-    if (cut.To > std::min(text.size(), outline.WholeUpTo)) break;
+  for (const Outline::Edit* cut : dropped) {
     ++d->Counts.Other;
-    d->Skipped.push_back({file, cut.Line, cut.Kind, "components nested too deep", {}, {}});
-    d->Problems.push_back({file, cut.Line,
-                           cut.Kind + ": components nest more than " + std::to_string(kMaxDepth) +
+    d->Skipped.push_back({file, cut->Line, cut->Name, "components nested too deep", {}, {}});
+    d->Problems.push_back({file, cut->Line,
+                           cut->Name + ": components nest more than " + std::to_string(kMaxDepth) +
                                " deep in it; left out"});
   }
   if (!outline.OpenChildKind.empty()) {

@@ -339,6 +339,54 @@ TEST(Parse, ComponentsNestedTooDeepAreLeftOutAndTheRestLoads) {
                 "outside:7: X-A: components nest more than 32 deep in it; left out"}));
 }
 
+// libical's parser takes time in the square of the commas and semicolons on
+// one line (a CATEGORIES of 5 million values took 9 s, one of a 64 MiB file
+// would take minutes). A line with more than 10,000 is left out, with a problem.
+TEST(Parse, ALineWithTooManySeparatorsIsLeftOut) {
+  const auto repeat = [](const std::string& part, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += part;
+    return text;
+  };
+  struct Case {
+    std::string Line;
+    bool Kept;
+    std::string Summary, User;  // as shown
+  };
+  const Case cases[] = {
+      {"SUMMARY:" + repeat("a\\,", 10000) + "z", true, repeat("a,", 10000) + "z", "seps"},
+      {"SUMMARY;X-A=1:" + repeat("a\\,", 10000), false, "", "seps"},
+      {"CATEGORIES:" + repeat("a,", 1000000) + "z", false, "Kept", "seps"},
+      {"CATEGORIES:" + repeat("a,", 100) + "z", true, "Kept", "a"},
+      {"X-EMPTY:" + repeat(";", 2000000), false, "Kept", "seps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line.substr(0, 30));
+    CalendarSet set;
+    ASSERT_TRUE(
+        set.AddText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\n" +
+                        std::string(c.Line.rfind("SUMMARY", 0) == 0 ? "" : "SUMMARY:Kept\r\n") +
+                        c.Line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                    "seps"));
+    if (c.Kept) {
+      EXPECT_TRUE(set.Problems().empty()) << set.Problems().front().Text();
+    } else {
+      const std::string name = c.Line.substr(0, c.Line.find_first_of(";:"));
+      const int line = c.Line.rfind("SUMMARY", 0) == 0 ? 4 : 5;
+      EXPECT_EQ(ProblemTexts(set),
+                (std::vector<std::string>{"seps:" + std::to_string(line) + ": " + name +
+                                          ": more than 10000 commas and semicolons on one line; "
+                                          "the line is left out"}));
+    }
+    THebdora control(nullptr);
+    set.FillWeek(control, Date(2026, 1, 5),
+                 {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
+    ASSERT_EQ(Boxes(control).size(), 1u);
+    EXPECT_EQ(Boxes(control)[0].Text, c.Summary);
+    EXPECT_EQ(Boxes(control)[0].User, c.User);
+  }
+}
+
 TEST(Parse, LibicalsComplaintsAreReportedAndTheEventStillLoads) {
   CalendarSet set;
   EXPECT_TRUE(set.AddText(
