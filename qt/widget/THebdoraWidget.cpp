@@ -16,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -158,10 +159,25 @@ class THebdoraWidget::Private {
 
   detail::WeekModel model() const { return detail::ReadWeek(m_calendar); }
 
+  // The record of entry index of Times, or none.
+  std::weak_ptr<TObject> recordAt(int index) const {
+    const auto& entries = m_calendar.Times()->Entries();
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return {};
+    return entries[static_cast<std::size_t>(index)].Object;
+  }
+  // Entry index of Times still holds the record that was made current: an
+  // index alone would name whatever the host puts there next (after a
+  // ClearTimes and new SetTimes, say). The weak reference keeps the record's
+  // control block, so no later record can be mistaken for it.
+  bool holdsCurrent(int index) const {
+    const std::shared_ptr<TObject> now = recordAt(index).lock();
+    return now != nullptr && !m_record.owner_before(now) && !now.owner_before(m_record);
+  }
+
   // Where the current appointment stands in its day's list, or -1 when it is
   // not shown there (any more).
   int position(const detail::WeekModel& week) const {
-    if (m_index < 0) return -1;
+    if (m_index < 0 || !holdsCurrent(m_index)) return -1;
     const auto& list = week.days[static_cast<std::size_t>(m_day)];
     for (std::size_t p = 0; p < list.size(); ++p) {
       if (list[p].index == m_index) return static_cast<int>(p);
@@ -170,9 +186,11 @@ class THebdoraWidget::Private {
   }
 
   void moveTo(int day, int index, int slot) {
-    if (day == m_day && index == m_index && slot == m_slot) return;
+    if (day == m_day && index == m_index && slot == m_slot && (index < 0 || holdsCurrent(index)))
+      return;
     m_day = day;
     m_index = index;
+    m_record = recordAt(index);
     m_slot = slot;
     q.presentPicture();  // only the focus indication moves
     detail::AccessibleCurrentChanged(q);
@@ -298,9 +316,10 @@ class THebdoraWidget::Private {
   Calendar& m_calendar;  // owned by the ControlWidget base
   QDate m_week;          // the week weekChanged last reported
   bool m_weekCheckQueued = false;
-  int m_day = 0;     // the current day
-  int m_index = -1;  // the current appointment, -1 for none
-  int m_slot = -1;   // minutes of the current quarter-hour slot, -1 for none
+  int m_day = 0;                    // the current day
+  int m_index = -1;                 // the current appointment, -1 for none
+  std::weak_ptr<TObject> m_record;  // its record, see holdsCurrent
+  int m_slot = -1;                  // minutes of the current quarter-hour slot, -1 for none
   bool m_toolTips = false;
   bool m_clickPending = false;    // a left press on the widget that a release makes a click
   int m_pressedBox = -1;          // the appointment box under that press, -1 for none

@@ -374,6 +374,44 @@ TEST_F(WalkTest, ClicksGiveTheTimeOnTheGridAndTheBoxClicked) {
   EXPECT_TRUE(errors.empty());
 }
 
+// The current appointment is the record that was made current, not whatever
+// the host later puts at its index: after a refill the index names another
+// appointment, and nothing is current until the keyboard moves again.
+TEST_F(WalkTest, TheCurrentAppointmentIsTheOneMadeCurrentNotWhatLaterTakesItsIndex) {
+  hebdora::THebdora& c = widget->control();
+  QSignalSpy activated(widget.get(), &THebdoraWidget::appointmentActivated);
+  widget->setCurrent(2, 0);  // Review
+  ASSERT_EQ(widget->currentAppointment(), 0);
+
+  // The same records, listed anew: still current.
+  vcl::TStringList same;
+  same.Assign(*c.Times());
+  c.SetTimes(&same);
+  widget->repaintControl();
+  QTest::qWait(30);
+  EXPECT_EQ(widget->currentAppointment(), 0);
+
+  // Other appointments in the same places.
+  c.ClearTimes();
+  c.SetTime(2, "9:00", "10:30", "Retro", "ann", "");
+  c.SetTime(2, "8:00", "8:30", "Standup", "bob", "");
+  QTest::qWait(30);
+  EXPECT_EQ(widget->currentAppointment(), -1);
+  QTest::keyClick(widget.get(), Qt::Key_Return);
+  EXPECT_EQ(activated.count(), 0) << "Retro was never made current";
+
+  QSignalSpy changed(widget.get(), &THebdoraWidget::currentChanged);
+  QTest::keyClick(widget.get(), Qt::Key_Down);  // from nothing current: the first
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(widget->currentAppointment(), 1);
+  QTest::keyClick(widget.get(), Qt::Key_Down);
+  EXPECT_EQ(widget->currentAppointment(), 0);
+  QTest::keyClick(widget.get(), Qt::Key_Return);
+  ASSERT_EQ(activated.count(), 1);
+  EXPECT_EQ(activated[0][0].toInt(), 0);
+  EXPECT_TRUE(errors.empty());
+}
+
 // A box is clicked only when the press and the release are both on it; the
 // widget is clicked whenever both are on the widget.
 TEST_F(WalkTest, ABoxIsClickedOnlyWhenPressedAndReleasedOnIt) {

@@ -143,7 +143,10 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   // The current day (0 = Sunday ... 6 = Saturday) of keyboard navigation.
   int currentDay() const noexcept;
   // The current appointment, or -1 when there is none or it is no longer
-  // shown on the current day.
+  // shown on the current day. What was made current is the appointment's
+  // record, not its index: once the entry at that index of Times holds
+  // another record (after a ClearTimes and new SetTime calls, say), nothing
+  // is current; the same records listed anew (SetTimes) stay current.
   int currentAppointment() const;
   // The current quarter-hour slot of a day without appointments, or an
   // invalid time.
