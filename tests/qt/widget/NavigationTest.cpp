@@ -197,7 +197,8 @@ TEST_F(WalkTest, KeysWalkDaysAppointmentsInTimeOrderAndSlotsOfEmptyDays) {
   for (const Step& k : steps) {
     const auto before = changed.count();
     QTest::keyClick(widget.get(), k.key);
-    const std::string name = QTest::toString(k.key);
+    const std::unique_ptr<char[]> keyName(QTest::toString(k.key));  // QTest's to free
+    const std::string name = keyName.get();
     EXPECT_EQ(widget->currentDay(), k.day) << name;
     EXPECT_EQ(widget->currentAppointment(), k.index) << name;
     EXPECT_EQ(widget->currentSlot(), k.slot) << name;
