@@ -53,8 +53,7 @@ std::optional<std::string> CheckRule(const Rule& r) {
   if (!InRange(r.byMinute, 0, 59, false)) return "BYMINUTE values must be 0 to 59";
   if (!InRange(r.byHour, 0, 23, false)) return "BYHOUR values must be 0 to 23";
   if (!InRange(r.byMonthDay, 1, 31, true)) return "BYMONTHDAY values must be 1 to 31 or -31 to -1";
-  if (!InRange(r.byYearDay, 1, 366, true))
-    return "BYYEARDAY values must be 1 to 366 or -366 to -1";
+  if (!InRange(r.byYearDay, 1, 366, true)) return "BYYEARDAY values must be 1 to 366 or -366 to -1";
   if (!InRange(r.byWeekNo, 1, 53, true)) return "BYWEEKNO values must be 1 to 53 or -53 to -1";
   if (!InRange(r.byMonth, 1, 12, false)) return "BYMONTH values must be 1 to 12";
   if (!InRange(r.bySetPos, 1, 366, true)) return "BYSETPOS values must be 1 to 366 or -366 to -1";
@@ -69,9 +68,9 @@ std::optional<std::string> CheckRule(const Rule& r) {
   }
   if (!r.byWeekNo.empty() && r.frequency != Frequency::Yearly)
     return "BYWEEKNO is allowed only with FREQ=YEARLY";
-  if (!r.byYearDay.empty() && (r.frequency == Frequency::Daily ||
-                               r.frequency == Frequency::Weekly ||
-                               r.frequency == Frequency::Monthly))
+  if (!r.byYearDay.empty() &&
+      (r.frequency == Frequency::Daily || r.frequency == Frequency::Weekly ||
+       r.frequency == Frequency::Monthly))
     return "BYYEARDAY is not allowed with FREQ=DAILY, WEEKLY or MONTHLY";
   if (!r.byMonthDay.empty() && r.frequency == Frequency::Weekly)
     return "BYMONTHDAY is not allowed with FREQ=WEEKLY";
@@ -112,7 +111,9 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
 std::int64_t Sec(LocalTime t) { return t.time_since_epoch().count(); }
-std::int64_t Sec(local_days d) { return std::chrono::duration_cast<seconds>(d.time_since_epoch()).count(); }
+std::int64_t Sec(local_days d) {
+  return std::chrono::duration_cast<seconds>(d.time_since_epoch()).count();
+}
 LocalTime At(std::int64_t s) { return LocalTime{seconds{s}}; }
 local_days DayOf(std::int64_t s) { return local_days{days{FloorDiv(s, kDay)}}; }
 
@@ -170,12 +171,24 @@ class Expansion {
       seconds_ = rule.bySecond.empty() ? std::vector<int>{startSecond_} : bySecond_;
 
     switch (f) {
-      case Frequency::Secondly: unit_ = 1; break;
-      case Frequency::Minutely: unit_ = 60; break;
-      case Frequency::Hourly: unit_ = 3600; break;
-      case Frequency::Daily: unit_ = kDay; break;
-      case Frequency::Weekly: unit_ = 7 * kDay; break;
-      default: unit_ = 0; break;
+      case Frequency::Secondly:
+        unit_ = 1;
+        break;
+      case Frequency::Minutely:
+        unit_ = 60;
+        break;
+      case Frequency::Hourly:
+        unit_ = 3600;
+        break;
+      case Frequency::Daily:
+        unit_ = kDay;
+        break;
+      case Frequency::Weekly:
+        unit_ = 7 * kDay;
+        break;
+      default:
+        unit_ = 0;
+        break;
     }
     if (unit_ > 0) {
       base_ = FloorDiv(dtstart_, std::min(unit_, kDay)) * std::min(unit_, kDay);
@@ -262,7 +275,8 @@ class Expansion {
       if (PastEnd(Sec(begin))) return Stop::Finished;
       days_.clear();
       if (byMonth_.empty() || Contains(byMonth_, static_cast<int>(m))) {
-        const local_days end{year_month_day_last{year{y}, std::chrono::month_day_last{std::chrono::month{m}}}};
+        const local_days end{
+            year_month_day_last{year{y}, std::chrono::month_day_last{std::chrono::month{m}}}};
         for (local_days d = begin; d <= end; d += days{1}) {
           if (budget_.spent()) return Stop::Budget;
           if (DayMatches(d)) days_.push_back(d);
@@ -273,7 +287,15 @@ class Expansion {
   }
 
   Stop WalkYears() {
-    const int first = static_cast<int>(start_.year());
+    // With BYWEEKNO the periods are week-numbering years, DTSTART's among them.
+    int first = static_cast<int>(start_.year());
+    if (!byWeekNo_.empty()) {
+      const local_days day = DayOf(dtstart_);
+      if (day >= WeekOneStart(first + 1, r_.weekStart))
+        ++first;
+      else if (day < WeekOneStart(first, r_.weekStart))
+        --first;
+    }
     std::int64_t k = 0;
     if (shortcuts_ && !r_.count) {
       // A week-numbering year may begin in the calendar year before.
@@ -283,7 +305,8 @@ class Expansion {
     for (;; ++k) {
       if (budget_.spent()) return Stop::Budget;
       const std::int64_t y64 = first + k * r_.interval;
-      if (y64 > 9999) return Stop::Finished;
+      // Week-numbering year 10000 begins in December 9999.
+      if (y64 > (byWeekNo_.empty() ? 9999 : 10000)) return Stop::Finished;
       const int y = static_cast<int>(y64);
       days_.clear();
       if (!byWeekNo_.empty()) {
@@ -304,7 +327,8 @@ class Expansion {
           if (!byMonth_.empty() && !Contains(byMonth_, static_cast<int>(m))) continue;
           if (defaultMonth_ && m != static_cast<unsigned>(start_.month())) continue;
           const local_days begin{year{y} / m / 1};
-          const local_days end{year_month_day_last{year{y}, std::chrono::month_day_last{std::chrono::month{m}}}};
+          const local_days end{
+              year_month_day_last{year{y}, std::chrono::month_day_last{std::chrono::month{m}}}};
           for (local_days d = begin; d <= end; d += days{1}) {
             if (budget_.spent()) return Stop::Budget;
             if (DayMatches(d)) days_.push_back(d);
@@ -360,8 +384,8 @@ class Expansion {
     const year_month_day ymd{d};
     const int month = static_cast<int>(unsigned{ymd.month()});
     const int monthDay = static_cast<int>(unsigned{ymd.day()});
-    const int lastMonthDay =
-        static_cast<int>(unsigned{year_month_day_last{ymd.year() / ymd.month() / std::chrono::last}.day()});
+    const int lastMonthDay = static_cast<int>(
+        unsigned{year_month_day_last{ymd.year() / ymd.month() / std::chrono::last}.day()});
     if (!byMonth_.empty() && !Contains(byMonth_, month)) return false;
     if (defaultMonth_ && month != static_cast<int>(unsigned{start_.month()})) return false;
     if (defaultMonthDay_ && monthDay != static_cast<int>(unsigned{start_.day()})) return false;

@@ -44,14 +44,29 @@ std::optional<std::chrono::weekday> Weekday(int libicalDay) {
 std::variant<Rule, std::string> fromLibical(const icalrecurrencetype& in) {
   Rule rule;
   switch (in.freq) {
-    case ICAL_SECONDLY_RECURRENCE: rule.frequency = Frequency::Secondly; break;
-    case ICAL_MINUTELY_RECURRENCE: rule.frequency = Frequency::Minutely; break;
-    case ICAL_HOURLY_RECURRENCE: rule.frequency = Frequency::Hourly; break;
-    case ICAL_DAILY_RECURRENCE: rule.frequency = Frequency::Daily; break;
-    case ICAL_WEEKLY_RECURRENCE: rule.frequency = Frequency::Weekly; break;
-    case ICAL_MONTHLY_RECURRENCE: rule.frequency = Frequency::Monthly; break;
-    case ICAL_YEARLY_RECURRENCE: rule.frequency = Frequency::Yearly; break;
-    default: return std::string("the rule has no valid FREQ");
+    case ICAL_SECONDLY_RECURRENCE:
+      rule.frequency = Frequency::Secondly;
+      break;
+    case ICAL_MINUTELY_RECURRENCE:
+      rule.frequency = Frequency::Minutely;
+      break;
+    case ICAL_HOURLY_RECURRENCE:
+      rule.frequency = Frequency::Hourly;
+      break;
+    case ICAL_DAILY_RECURRENCE:
+      rule.frequency = Frequency::Daily;
+      break;
+    case ICAL_WEEKLY_RECURRENCE:
+      rule.frequency = Frequency::Weekly;
+      break;
+    case ICAL_MONTHLY_RECURRENCE:
+      rule.frequency = Frequency::Monthly;
+      break;
+    case ICAL_YEARLY_RECURRENCE:
+      rule.frequency = Frequency::Yearly;
+      break;
+    default:
+      return std::string("the rule has no valid FREQ");
   }
   if (in.rscale != nullptr && !EqualsNoCase(in.rscale, "GREGORIAN"))
     return std::string("RSCALE calendars other than GREGORIAN are not supported");
