@@ -290,6 +290,10 @@ class VCL50QT_NO_EXPORT QtPainterDevice::Private {
   // recording narrows the clip and adds the offset of the copy.
   Box m_clip;
   Int64 m_dx = 0, m_dy = 0;
+  // The surface the primitive was drawn on, in its own coordinates: this
+  // device's area, or that of the recording being replayed. Text whose cell
+  // lies beyond it is not drawn, as the raster device does not draw it.
+  Box m_surface = m_area;
 
   struct FontEntry {
     explicit FontEntry(const vcl::TFont& f)
@@ -352,18 +356,27 @@ class VCL50QT_NO_EXPORT QtPainterDevice::Private {
     m_painter.fillRect(visible.ToRectF(m_dx, m_dy), color);
   }
 
-  // Text with the top-left of its cell at (x, y), cut to clip.
+  // Text with the top-left of its cell at (x, y), cut to clip. Glyphs that
+  // overhang their cell are drawn as far as the clip reaches, as on the
+  // raster device; only an SVG generator, which ignores clipping, gets a text
+  // whose cell lies inside the clip as text and any other as the outline of
+  // its visible part. `bounds`: where the raster device would look for the
+  // cell (its image, or the TextRect's rectangle on it).
   void Text(const FontEntry& f, Int64 x, Int64 y, const QString& text, int advance,
-            const QColor& color, const Box& clip) {
+            const QColor& color, const Box& bounds, const Box& clip) {
     if (x < -kMaxTextCoordinate || x > kMaxTextCoordinate || y < -kMaxTextCoordinate ||
         y > kMaxTextCoordinate) {
       return;
     }
+    if (x >= bounds.right || y >= bounds.bottom || y + f.height <= bounds.top) return;
     const Box cell{x, y, x + advance, y + f.height};
-    const Box visible = cell.Intersected(clip);
+    // No glyph reaches farther than a line height beyond its cell.
+    const Box reach{cell.left - f.height, cell.top - f.height, cell.right + f.height,
+                    cell.bottom + f.height};
+    const Box visible = reach.Intersected(clip);
     if (visible.Empty()) return;
     const QPointF baseline(static_cast<qreal>(x + m_dx), static_cast<qreal>(y + f.ascent + m_dy));
-    if (clip.Contains(cell)) {
+    if (m_svg ? clip.Contains(cell) : clip.Contains(reach)) {
       m_painter.setFont(f.font);
       m_painter.setPen(color);
       m_painter.drawText(baseline, text);
@@ -439,12 +452,13 @@ class VCL50QT_NO_EXPORT QtPainterDevice::Private {
   void TextOut(const vcl::TCanvas& canvas, Int64 x, Int64 y, const vcl::String& text) {
     if (text.empty()) return;
     const FontEntry& f = Font(canvas.Font());
-    if (x > m_clip.right || y >= m_clip.bottom || y + f.height <= m_clip.top) return;
+    if (x >= m_surface.right || y >= m_surface.bottom || y + f.height <= m_surface.top) return;
     const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const int advance = f.metrics.horizontalAdvance(q);
+    if (x + advance <= m_surface.left) return;
     const Box cell{x, y, x + advance, y + f.height};
     if (canvas.Brush().Style == vcl::TBrushStyle::bsSolid) Fill(cell, Color(canvas.Brush().Color));
-    Text(f, x, y, q, advance, Color(canvas.Font().Color), m_clip);
+    Text(f, x, y, q, advance, Color(canvas.Font().Color), m_surface, m_clip);
   }
 
   void TextRect(const vcl::TCanvas& canvas, const vcl::TRect& rect, Int64 x, Int64 y,
@@ -456,7 +470,8 @@ class VCL50QT_NO_EXPORT QtPainterDevice::Private {
     if (text.empty()) return;
     const FontEntry& f = Font(canvas.Font());
     const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    Text(f, x, y, q, f.metrics.horizontalAdvance(q), Color(canvas.Font().Color), area);
+    const Box bounds = Box{rect.Left, rect.Top, rect.Right, rect.Bottom}.Intersected(m_surface);
+    Text(f, x, y, q, f.metrics.horizontalAdvance(q), Color(canvas.Font().Color), bounds, area);
   }
 
   void Line(const vcl::TCanvas& canvas, vcl::TPoint from, vcl::TPoint to) {
@@ -472,7 +487,7 @@ class VCL50QT_NO_EXPORT QtPainterDevice::Private {
   // Draws what a recording holds, its block `visible` (in the recording's
   // coordinates) moved by (ox, oy).
   void Replay(const QtPictureDevice::Private& picture, const Box& visible, Int64 ox, Int64 oy) {
-    const Box savedClip = m_clip;
+    const Box savedClip = m_clip, savedSurface = m_surface;
     const Int64 savedDx = m_dx, savedDy = m_dy;
     m_dx += ox;
     m_dy += oy;
@@ -483,6 +498,7 @@ class VCL50QT_NO_EXPORT QtPainterDevice::Private {
       const Box clip = visible.Shifted(-op.dx, -op.dy).Intersected(op.clip);
       if (clip.Empty()) continue;
       m_clip = clip;
+      m_surface = picture.Area().Shifted(-op.dx, -op.dy).Intersected(op.clip);
       m_dx = savedDx + ox + op.dx;
       m_dy = savedDy + oy + op.dy;
       canvas.SetFont(op.font);
@@ -504,6 +520,7 @@ class VCL50QT_NO_EXPORT QtPainterDevice::Private {
       }
     }
     m_clip = savedClip;
+    m_surface = savedSurface;
     m_dx = savedDx;
     m_dy = savedDy;
   }

@@ -41,57 +41,38 @@ QPainter::CompositionMode CompositionFor(vcl::TPenMode mode) {
   return QPainter::CompositionMode_SourceOver;
 }
 
-// One ring of a dashed or dotted outline, in logical pixels: Qt's cosmetic
-// pattern pen round the ring (a ring one pixel across is filled). At other
-// ratios the ring is drawn at 1x and each of its pixels becomes the device
-// pixels it covers, so the pattern scales like every other line.
 }  // namespace
 
-void QtRasterDevice::Private::DashedRing(const QRect& ring, const QColor& color,
-                                         vcl::TPenStyle style, vcl::TPenMode mode) {
-  Private& d = *this;
-  const bool thin = ring.width() == 1 || ring.height() == 1;
-  auto stroke = [&](QPainter& p, const QRect& r, const QColor& c) {
-    if (thin) {
-      p.fillRect(r, c);
-      return;
-    }
-    QPen q(c, 1, style == vcl::TPenStyle::psDash ? Qt::DashLine : Qt::DotLine, Qt::FlatCap,
-           Qt::MiterJoin);
-    q.setCosmetic(true);
-    p.setPen(q);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    p.setPen(Qt::NoPen);
+void QtRasterDevice::Private::DashedOutline(Int64 x1, Int64 y1, Int64 x2, Int64 y2, Int64 width,
+                                            const QColor& color, vcl::TPenStyle style,
+                                            vcl::TPenMode mode) {
+  // Logical boxes are cut to just beyond the image before they become device
+  // pixels, so that none overflows; the pattern is counted from the real
+  // corners, wherever they lie.
+  const Int64 w = logicalWidth, h = logicalHeight;
+  const auto fill = [&](const detail::LineBox& b) {
+    const Int64 l = Clamp64(b.left, -1, w + 1), r = Clamp64(b.right, -1, w + 1);
+    const Int64 t = Clamp64(b.top, -1, h + 1), bo = Clamp64(b.bottom, -1, h + 1);
+    if (r > l && bo > t) Fill(DeviceRect(l, t, r, bo), color, mode);
   };
-  if (d.ratio == 1) {
-    d.Settle(ring);
-    QPainter& p = d.Painter();
-    p.resetTransform();
-    p.setCompositionMode(CompositionFor(mode));
-    stroke(p, ring, color);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    d.Touched(ring);
-    return;
-  }
-  // Only the part of the ring near the image matters.
-  const QRect near = ring.intersected(QRect(-2, -2, d.logicalWidth + 4, d.logicalHeight + 4));
-  if (near.isEmpty()) return;
-  QImage mask(near.size(), QImage::Format_ARGB32_Premultiplied);
-  mask.fill(Qt::transparent);
-  {
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.translate(-near.topLeft());
-    stroke(p, ring, Qt::black);
-  }
-  for (int y = 0; y < mask.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-    for (int x = 0; x < mask.width(); ++x) {
-      if (qAlpha(row[x]) == 0) continue;
-      const int lx = near.left() + x, ly = near.top() + y;
-      d.Fill(d.DeviceRect(lx, ly, lx + 1, ly + 1), color, mode);
+  const detail::LineBox image{0, 0, w, h};
+  const Int64 rings = std::min({width, (x2 - x1 + 1) / 2, (y2 - y1 + 1) / 2});
+  for (Int64 i = 0; i < rings; ++i) {
+    const detail::LineBox ring{x1 + i, y1 + i, x2 - i, y2 - i};
+    if (ring.right - ring.left == 1 || ring.bottom - ring.top == 1) {
+      fill(ring);
+      continue;
     }
+    const auto edge = [&](Int64 ax, Int64 ay, Int64 bx, Int64 by) {
+      detail::RasterLine({static_cast<Integer>(ax), static_cast<Integer>(ay)},
+                         {static_cast<Integer>(bx), static_cast<Integer>(by)}, style, 1, image,
+                         fill);
+    };
+    const Int64 r = ring.right - 1, b = ring.bottom - 1;
+    edge(ring.left, ring.top, r, ring.top);
+    edge(r, ring.top, r, b);
+    edge(r, b, ring.left, b);
+    edge(ring.left, b, ring.left, ring.top);
   }
 }
 
@@ -328,7 +309,7 @@ QRect QtRasterDevice::Private::DrawText(const vcl::TCanvas& canvas, Int64 x, Int
   const bool plainBackground = clip != nullptr ? clipFilled : opaqueCell;
   if (entry != nullptr && plainBackground) {
     const QRgb background = Resolve(canvas.Brush().Color).rgb() | 0xFF000000u;
-    const detail::TextBlock* block = font.Block(*entry, ink.rgb() | 0xFF000000u, background);
+    const detail::TextBlock* block = font.Block(*entry, ink.rgba(), background);
     if (block != nullptr && block->usable &&
         (clip != nullptr || QRect(QPoint(0, 0), cell.size()).contains(block->rect))) {
       Blit(*block, origin, bounds);
@@ -524,17 +505,7 @@ void QtRasterDevice::Rectangle(const vcl::TCanvas& canvas, Integer x1, Integer y
         }
       }
     } else {
-      // Dashed and dotted outlines: a pattern pen along the outermost
-      // pixels, one ring per pixel of the pen's width.
-      const QRect logical(static_cast<int>(left), static_cast<int>(top),
-                          static_cast<int>(right - left), static_cast<int>(bottom - top));
-      const int rings = static_cast<int>(
-          std::min<Int64>({penWidth, (logical.width() + 1) / 2, (logical.height() + 1) / 2}));
-      for (int i = 0; i < rings; ++i) {
-        const QRect ring = logical.adjusted(i, i, -i, -i);
-        if (ring.width() <= 0 || ring.height() <= 0) break;
-        d->DashedRing(ring, penColor, pen.Style, pen.Mode);
-      }
+      d->DashedOutline(x1, y1, x2, y2, penWidth, penColor, pen.Style, pen.Mode);
       d->Touched(area);
     }
   }

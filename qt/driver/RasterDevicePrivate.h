@@ -102,8 +102,10 @@ class VCL50QT_NO_EXPORT QtRasterDevice::Private {
   // clipFilled; an opaque TextOut fills its cell first.
   QRect DrawText(const vcl::TCanvas& canvas, vcl::Int64 x, vcl::Int64 y, const vcl::String& text,
                  const QRect* clip, bool clipFilled, bool opaqueCell);
-  // One ring of a dashed or dotted outline (logical pixels).
-  void DashedRing(const QRect& ring, const QColor& color, vcl::TPenStyle style, vcl::TPenMode mode);
+  // A dashed or dotted outline `width` pixels thick inside the logical box
+  // x1..x2-1 x y1..y2-1: each ring walked as four lines (see QtRasterDevice.h).
+  void DashedOutline(vcl::Int64 x1, vcl::Int64 y1, vcl::Int64 x2, vcl::Int64 y2, vcl::Int64 width,
+                     const QColor& color, vcl::TPenStyle style, vcl::TPenMode mode);
   // Copies the part of block at `at` (device) that lies in bounds; always
   // inside what the text's own fill has just overwritten.
   void Blit(const detail::TextBlock& block, QPoint at, const QRect& bounds);

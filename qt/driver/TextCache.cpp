@@ -101,9 +101,22 @@ void FontEntry::Place(QPainter& painter, QPoint at) const {
   painter.setTransform(QTransform(m_ratio, 0, 0, m_ratio, at.x(), at.y()));
 }
 
-bool FontEntry::CanKeepLayout(const vcl::String& text) const {
-  return !m_decorated && std::none_of(text.begin(), text.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+bool FontEntry::CanKeepLayout(const vcl::String& text) {
+  if (m_decorated || std::any_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return false;
+  }
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return true;  // ASCII, which every font the driver meets has
+  }
+  // A character of a fallback font: QStaticText places its glyphs otherwise
+  // than drawText does.
+  if (!m_own) m_own = QRawFont::fromFont(m_font);
+  const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QList<uint> points = q.toUcs4();
+  return std::all_of(points.begin(), points.end(),
+                     [&](uint c) { return m_own->supportsCharacter(c); });
 }
 
 QStaticText FontEntry::Layout(const QString& text) const {
@@ -199,7 +212,7 @@ const TextBlock* FontEntry::Block(TextEntry& entry, QRgb ink, QRgb background) {
       QPainter p(&scratch);
       p.setRenderHint(QPainter::Antialiasing, false);
       p.setFont(m_font);
-      p.setPen(QColor::fromRgb(ink));
+      p.setPen(QColor::fromRgba(ink));
       Draw(p, QPoint(margin, margin), entry);
     }
     QRect inked;

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QStaticText>
 #include <QString>
 #include <algorithm>
@@ -28,8 +29,8 @@ namespace vclqt::detail {
 // to the top-left of the text cell in device pixels, and the pixels of that
 // rectangle. Outside it the text leaves the background as it is.
 struct TextBlock {
-  QRgb ink = 0;
-  QRgb background = 0;
+  QRgb ink = 0;         // with its alpha: a translucent ink is blended with the background
+  QRgb background = 0;  // opaque
   bool usable = false;  // false: the glyphs reach too far; draw the text directly
   QRect rect;
   std::vector<quint32> pixels;  // rect.width() x rect.height(), row by row
@@ -39,8 +40,9 @@ struct TextEntry {
   QString text;
   int advance = -1;  // not measured yet (logical pixels)
   // The glyph layout, kept so that repeated texts are not shaped again. Only
-  // for single-line text in fonts without underline or strike-out, where it
-  // gives exactly the pixels of QPainter::drawText.
+  // for single-line text in fonts without underline or strike-out whose
+  // characters are all in the font itself (none from a fallback font), where
+  // it gives exactly the pixels of QPainter::drawText.
   bool canKeepLayout = false;
   std::optional<QStaticText> layout;
   std::vector<TextBlock> blocks;  // by (ink, background), a few at most
@@ -91,7 +93,7 @@ class FontEntry {
 
  private:
   void Place(QPainter& painter, QPoint at) const;
-  bool CanKeepLayout(const vcl::String& text) const;
+  bool CanKeepLayout(const vcl::String& text);
   QStaticText Layout(const QString& text) const;
   void DrawLayout(QPainter& painter, QPoint at, const QStaticText& layout) const;
   void DrawPlain(QPainter& painter, QPoint at, const QString& text) const;
@@ -110,6 +112,7 @@ class FontEntry {
   int m_ascent;
   int m_height;
   bool m_decorated;
+  std::optional<QRawFont> m_own;  // the font without its fallbacks, once asked for
   std::unordered_map<std::string, TextEntry> m_texts;
   std::uint64_t m_sweptPicture = ~std::uint64_t{0};
 };

@@ -11,6 +11,8 @@
 #include <QSvgGenerator>
 #include <functional>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,7 +170,8 @@ const std::vector<Case>& PrimitiveCases() {
 
 const std::vector<Case>& TextCases() {
   static const std::vector<Case> cases = {
-      {"text on the brush", [](vcl::TCanvas& c) { c.TextOut(4, 3, "Sun   2/27/2000"); }},
+      {"text on the brush",
+       [](vcl::TCanvas& c) { c.TextOut(4, 3, "\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC"); }},
       {"text on a clear brush in 7 pt",
        [](vcl::TCanvas& c) {
          c.Brush().Style = TBrushStyle::bsClear;
@@ -202,6 +205,107 @@ TEST(PainterDevice, OnAnImageDrawsTheRasterDevicesPixels) {
           << c.name << ", first at " << where;
       EXPECT_EQ(Differences(ThroughPicture(c.script), raster, where), 0)
           << c.name << " through a picture, first at " << where;
+    }
+  }
+}
+
+// Random sequences of calls, with every pen, brush and font setting, near,
+// across and far beyond the edges, give the same pixels on both devices and
+// through a recording bitmap. A failure names the sequence.
+TEST(PainterDevice, RandomSequencesDrawTheRasterDevicesPixels) {
+  static const char* const kTexts[] = {"\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC",
+                                       "10:00-11:30",
+                                       "fjord (Wf)",
+                                       "WWWW",
+                                       "\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC",
+                                       "j"};
+  std::mt19937 random(20261225);
+  const auto pick = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
+  const auto coordinate = [&](int size) {
+    switch (pick(0, 9)) {
+      case 0:
+        return pick(0, 1) == 0 ? -2147483647 : 2147483647;
+      case 1:
+        return pick(-100000, 100000);
+      default:
+        return pick(-12, size + 12);
+    }
+  };
+  for (int round = 0; round < 1000; ++round) {
+    std::ostringstream told;
+    std::vector<std::function<void(vcl::TCanvas&)>> calls;
+    for (int n = pick(1, 8), i = 0; i < n; ++i) {
+      const int kind = pick(0, 3);
+      const auto pen = static_cast<TPenStyle>(pick(0, 3));  // solid, dash, dot, clear
+      const int width = pick(0, 3) == 0 ? pick(2, 5) : 1;
+      const auto mode = pick(0, 5) == 0 ? static_cast<TPenMode>(pick(1, 2)) : TPenMode::pmCopy;
+      const auto brush = pick(0, 3) == 0 ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
+      const vcl::TColor penColor = pick(0, 0xFFFFFF), brushColor = pick(0, 0xFFFFFF);
+      const vcl::TColor ink = pick(0, 0xFFFFFF);
+      const int size = pick(6, 16);
+      const auto style = static_cast<vcl::TFontStyles>(pick(0, 15));
+      const char* text = kTexts[pick(0, 5)];
+      const int a = coordinate(kWidth), b = coordinate(kHeight), c = coordinate(kWidth),
+                d = coordinate(kHeight);
+      const int x = pick(-20, kWidth + 4), y = pick(-20, kHeight + 4);
+      told << " " << kind << ":pen" << static_cast<int>(pen) << "w" << width << "m"
+           << static_cast<int>(mode) << (brush == TBrushStyle::bsClear ? "clear" : "solid") << "("
+           << a << "," << b << "," << c << "," << d << ")";
+      told << std::hex << "pen" << penColor << "brush" << brushColor << std::dec;
+      if (kind >= 2) {
+        told << "@" << x << "," << y << "size" << size << "style" << int{style} << "ink" << std::hex
+             << ink << std::dec << "'" << text << "'";
+      }
+      calls.push_back([=](vcl::TCanvas& canvas) {
+        canvas.Pen().Style = pen;
+        canvas.Pen().Width = width;
+        canvas.Pen().Mode = mode;
+        canvas.Pen().Color = penColor;
+        canvas.Brush().Style = brush;
+        canvas.Brush().Color = brushColor;
+        canvas.Font().Size = size;
+        canvas.Font().Style = style;
+        canvas.Font().Color = ink;
+        switch (kind) {
+          case 0:
+            canvas.Rectangle(a, b, c, d);
+            break;
+          case 1:
+            canvas.MoveTo(a, b);
+            canvas.LineTo(c, d);
+            break;
+          case 2:
+            canvas.TextOut(x, y, text);
+            break;
+          default:
+            canvas.TextRect(vcl::Rect(a, b, c, d), x, y, text);
+            break;
+        }
+      });
+    }
+    // The first `count` calls of the sequence.
+    const auto prefix = [&](std::size_t count) -> Script {
+      return [&calls, count](vcl::TCanvas& canvas) {
+        for (std::size_t i = 0; i < count; ++i) calls[i](canvas);
+      };
+    };
+    for (const auto& [how, draw] :
+         {std::pair{"", &OnPainter}, std::pair{" through a picture", &ThroughPicture}}) {
+      std::string where;
+      if (Differences(draw(prefix(calls.size()), kWidth, kHeight), OnRaster(prefix(calls.size())),
+                      where) == 0) {
+        continue;
+      }
+      // The call after which the pictures first differ.
+      std::size_t first = 1;
+      while (Differences(draw(prefix(first), kWidth, kHeight), OnRaster(prefix(first)), where) ==
+             0) {
+        ++first;
+      }
+      FAIL() << "round " << round << how << ":" << told.str() << "; they differ from call " << first
+             << " on, first at " << where;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hebdora/qt/driver/QtImageHost.h"
+#include "hebdora/qt/driver/QtPainterDevice.h"
 #include "hebdora/qt/driver/QtRasterDevice.h"
 #include "support/RecordingCanvas.h"
 
@@ -257,6 +258,34 @@ TEST_F(RasterTest, DashedAndDottedLinesFollowTheirPattern) {
   }
 }
 
+// A dashed or dotted outline counts its pattern from its own corner along
+// each edge, also when that corner lies far outside the image.
+TEST_F(RasterTest, DottedOutlinesCountTheirPatternFromTheirOwnCorner) {
+  device.SetSize(60, 10);
+  canvas.Brush().Style = TBrushStyle::bsClear;
+  struct Style {
+    TPenStyle style;
+    int on, period;
+  } styles[] = {{TPenStyle::psDash, 18, 24}, {TPenStyle::psDot, 3, 6}};
+  for (const Style& st : styles) {
+    for (const int left : {-1000003, -2147483647, -7, -1, 0, 5}) {
+      device.Fill(Qt::white);
+      canvas.Pen().Style = st.style;
+      canvas.Rectangle(left, 2, 50, 8);
+      // The top edge runs from (left, 2) to (48, 2); the right edge from (49, 2) down.
+      for (int x = std::max(left, 0); x < 49; ++x) {
+        const long long step = static_cast<long long>(x) - left;
+        EXPECT_EQ(At(x, 2), step % st.period < st.on ? kPen : kWhite)
+            << int(st.style) << " from " << left << " at " << x;
+      }
+      for (int y = 2; y < 7; ++y) {
+        EXPECT_EQ(At(49, y), (y - 2) % st.period < st.on ? kPen : kWhite)
+            << int(st.style) << " from " << left << " at the right, y " << y;
+      }
+    }
+  }
+}
+
 TEST_F(RasterTest, LinesWithClearPenOrFarAwayEndsAreSafe) {
   canvas.Pen().Style = TPenStyle::psClear;
   canvas.MoveTo(0, 5);
@@ -342,6 +371,9 @@ TEST_F(RasterTest, TextPixelsEqualQPainterDrawTextFirstTimeAndAgain) {
       {10, vcl::fsUnderline, "Under"},
       {10, vcl::fsStrikeOut, "Struck"},
       {10, 0, "tab\there"},
+      // Letters of a fallback font, which a kept layout would place otherwise.
+      {10, 0, "\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC"},
+      {9, vcl::fsBold | vcl::fsItalic, "\xE6\x97\xA5 ok"},
   };
   device.SetSize(160, 50);
   canvas.Brush().Style = TBrushStyle::bsClear;
@@ -564,6 +596,60 @@ TEST_F(RasterTest, SystemColoursComeFromThePalette) {
   canvas.Rectangle(0, 0, 4, 4);
   EXPECT_EQ(At(1, 1), qRgb(4, 5, 6));
   QGuiApplication::setPalette(saved);
+}
+
+// Colours are opaque (the image has no alpha channel): a palette's
+// translucent text colour is drawn as its opaque colour on every path of
+// the text, the ready pixels of an opaque text included, and by the painter
+// device.
+TEST_F(RasterTest, TranslucentPaletteTextColoursAreDrawnOpaqueOnEveryPath) {
+  const char* const text = "Review";
+  const auto draw = [&](vcl::TCanvasDevice& surface, int path) {
+    vcl::TCanvas c(&surface);
+    c.Font().Color = vcl::clWindowText;
+    c.Font().Size = 12;
+    c.Pen().Style = TPenStyle::psClear;
+    c.Brush().Color = kBrushColor;
+    switch (path) {
+      case 0:  // the background, then the text without a brush
+        c.Rectangle(0, 0, 120, 30);
+        c.Brush().Style = TBrushStyle::bsClear;
+        c.TextOut(4, 6, text);
+        break;
+      case 1:  // on its brush
+        c.Rectangle(0, 0, 120, 30);
+        c.TextOut(4, 6, text);
+        break;
+      default:  // over its rectangle's fill
+        c.TextRect(vcl::Rect(0, 0, 120, 30), 4, 6, text);
+        break;
+    }
+  };
+  QPalette opaque, translucent;
+  opaque.setColor(QPalette::Active, QPalette::Text, QColor(200, 0, 0));
+  translucent.setColor(QPalette::Active, QPalette::Text, QColor(200, 0, 0, 96));
+  device.SetSize(120, 30);
+  device.SetPalette(opaque);
+  draw(device, 0);
+  const QImage want = device.Image().copy();
+  device.SetPalette(translucent);
+  for (int path = 0; path < 3; ++path) {
+    for (int round = 0; round < 2; ++round) {  // the second time from ready pixels
+      device.Fill(Qt::white);
+      draw(device, path);
+      EXPECT_TRUE(device.Image() == want) << "path " << path << ", round " << round;
+    }
+    QImage image(120, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    {
+      vclqt::QtPainterDevice surface(painter, 120, 30);
+      surface.SetPalette(translucent);
+      draw(surface, path);
+    }
+    painter.end();
+    EXPECT_TRUE(image == want) << "path " << path << " on the painter device";
+  }
 }
 
 TEST_F(RasterTest, PlainColoursAreBlueGreenRed) {

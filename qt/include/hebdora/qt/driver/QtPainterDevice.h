@@ -31,6 +31,16 @@ namespace vclqt {
 // with what is below only on devices that have raster operations (images);
 // elsewhere they draw as pmCopy.
 //
+// On a QImage painter without a transform, and through a QtPictureDevice
+// copied onto one, the device draws exactly the pixels a QtRasterDevice of
+// ratio 1 draws for the same calls (a test compares the two on random
+// sequences of every primitive, pen, brush and font). They differ only
+// where this device has no pixels of its own to match: under a painter's
+// scale or other transform the engine rasterises text and scales copied
+// raster images itself (shapes stay exact at whole scales), an SVG
+// generator gets texts as described above, and devices without raster
+// operations draw pmNot and pmXor as pmCopy.
+//
 // CopyRect copies from a QtPictureDevice (the off-screen bitmaps of the
 // QtPainterDriver), replaying what it recorded, and from a QtRasterDevice, as
 // an image; any other kind of source copies nothing.

@@ -39,7 +39,15 @@ struct QtDriverSettings;  // what a driver shares with its surfaces
 //  - Rectangle(x1, y1, x2, y2) covers x1..x2-1 x y1..y2-1: interior filled with
 //    the brush (unless bsClear), an outline in the pen (unless psClear) on the
 //    outermost pixels, Pen.Width pixels thick (at least 1) inside the area.
-//    right <= left or bottom <= top draws nothing.
+//    right <= left or bottom <= top draws nothing. A dashed or dotted outline
+//    (psDash, psDot) is Width rings, each one pixel inside the last, each
+//    walked as four lines in the pen's pattern as Line draws them: from
+//    (l, t) to (r-1, t), on to (r-1, b-1), to (l, b-1) and back to (l, t),
+//    where l, t, r, b are the ring's edges wherever they lie (the pattern of
+//    a rectangle reaching far outside the image is counted from its own
+//    corner); each line counts its pattern from its start and leaves out its
+//    end point, so each pixel of a ring is lit once. A ring one pixel wide or
+//    high is filled.
 //  - Line(from, to) in the pen colour, one pixel per step of the longer axis
 //    from `from` on, the end point not drawn; a wider pen paints a Width x
 //    Width square down and to the right of each pixel. psDash and psDot give
@@ -51,6 +59,9 @@ struct QtDriverSettings;  // what a driver shares with its surfaces
 //    colour. Text is UTF-8.
 //  - TextRect(rect, x, y): fills rect with the brush (unless clear) and draws
 //    the text at (x, y) clipped to rect; a degenerate rect draws nothing.
+//  - A text whose cell lies wholly beyond the image (for TextRect: beyond its
+//    rect on the image) is not drawn; otherwise glyphs that overhang their
+//    cell are drawn as far as the image (the rect) reaches.
 //  - CopyRect: pixels copied unchanged from a QtRasterDevice (this one
 //    included, overlapping blocks too), clipped to both images; any other
 //    kind of source copies nothing.
