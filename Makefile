@@ -47,6 +47,7 @@ bench: build
 	$(BUILD)/bin/bench_paint
 	$(BUILD)/bin/bench_pointer
 	$(BUILD)/bin/bench_texts
+	$(BUILD)/bin/bench_layout
 	$(BUILD)/bin/bench_ical
 
 install: build

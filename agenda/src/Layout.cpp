@@ -2,16 +2,16 @@
 // The layout of a range of days: timed pieces in columns, long events in lanes.
 //
 // Each day is placed on its own: its pieces are sorted once (start, longer
-// first, stable key), columns are handed out with two heaps (the busy columns
-// by the minute they free up, the free ones by index, so the leftmost free one
-// is at hand), and the widening runs over the columns from right to left with
-// a tree over the day's minutes that keeps, for every stretch, the lowest
-// column placed on it so far. Bars are packed the way columns are, with days
-// for minutes.
+// first, stable key), columns are handed out with a heap of the free ones by
+// index (so the leftmost free one is at hand), and the widening runs over the columns from right to
+// left with a tree over the day's minutes that keeps, for every stretch, the lowest column placed
+// on it so far. Bars are packed the way columns are, with days for minutes.
 #include "hebdora/agenda/Layout.h"
 
 #include <algorithm>
 #include <climits>
+#include <compare>
+#include <cstdint>
 #include <functional>
 #include <queue>
 #include <stdexcept>
@@ -93,11 +93,38 @@ bool Before(std::span<const Event> events, std::size_t a, std::size_t b) {
   return a < b;
 }
 
+// The first 16 bytes of an id as two big-endian numbers: ordered as the ids
+// are wherever those bytes differ, so that sorting compares numbers and reads
+// the events themselves only for ids that begin alike.
+struct IdPrefix {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  auto operator<=>(const IdPrefix&) const = default;
+};
+
+IdPrefix PrefixOf(const std::string& id) {
+  unsigned char bytes[16] = {};
+  std::copy_n(id.begin(), std::min<std::size_t>(id.size(), sizeof bytes), bytes);
+  IdPrefix prefix;
+  for (int i = 0; i < 8; ++i) {
+    prefix.high = (prefix.high << 8) | bytes[i];
+    prefix.low = (prefix.low << 8) | bytes[8 + i];
+  }
+  return prefix;
+}
+
+// One day's pieces, and beside each the prefix of its event's id, taken
+// while the events are read in order.
+struct DayPieces {
+  std::vector<TimedPiece> pieces;
+  std::vector<IdPrefix> ids;
+};
+
 // The pieces of the timed events on the days [first, first + dayCount), one
 // list per day, not yet placed.
-std::vector<std::vector<TimedPiece>> CutPieces(std::span<const Event> events, LocalDate first,
-                                               int dayCount, const LayoutOptions& options) {
-  std::vector<std::vector<TimedPiece>> perDay(static_cast<std::size_t>(dayCount));
+std::vector<DayPieces> CutPieces(std::span<const Event> events, LocalDate first, int dayCount,
+                                 const LayoutOptions& options) {
+  std::vector<DayPieces> perDay(static_cast<std::size_t>(dayCount));
   const LocalDate last = first + days{dayCount - 1};
   for (std::size_t index = 0; index < events.size(); ++index) {
     const Event& event = events[index];
@@ -106,6 +133,7 @@ std::vector<std::vector<TimedPiece>> CutPieces(std::span<const Event> events, Lo
     if (extent.lastDay < first || extent.firstDay > last) continue;
     const LocalDate from = std::max(extent.firstDay, first);
     const LocalDate to = std::min(extent.lastDay, last);
+    const IdPrefix id = PrefixOf(event.id);
     for (LocalDate date = from; date <= to; date += days{1}) {
       const LocalTime dayStart{date};
       const LocalTime dayEnd{date + days{1}};
@@ -120,7 +148,9 @@ std::vector<std::vector<TimedPiece>> CutPieces(std::span<const Event> events, Lo
       piece.endMinute = extent.end >= dayEnd
                             ? kDayMinutes
                             : static_cast<int>(floor<minutes>(extent.end - dayStart).count());
-      perDay[static_cast<std::size_t>(piece.day)].push_back(piece);
+      DayPieces& day = perDay[static_cast<std::size_t>(piece.day)];
+      day.pieces.push_back(piece);
+      day.ids.push_back(id);
     }
   }
   return perDay;
@@ -163,22 +193,44 @@ class MinTree {
 };
 
 // Places one day's pieces: sorted, columns, clusters, spans.
-void PlaceDay(std::vector<TimedPiece>& pieces, std::span<const Event> events,
-              const LayoutOptions& options) {
+void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions& options) {
+  std::vector<TimedPiece>& pieces = day.pieces;
   if (pieces.empty()) return;
   const int least = std::max(options.minimumMinutes, 1);
   const auto room = [least](const TimedPiece& piece) {
     return std::max(piece.endMinute, piece.startMinute + least);
   };
-  std::sort(pieces.begin(), pieces.end(), [events](const TimedPiece& a, const TimedPiece& b) {
-    if (a.startMinute != b.startMinute) return a.startMinute < b.startMinute;
-    if (a.endMinute != b.endMinute) return a.endMinute > b.endMinute;
-    return Before(events, a.event, b.event);
-  });
+  {
+    struct Key {
+      int start;
+      int end;
+      IdPrefix id;
+      std::size_t piece;
+    };
+    std::vector<Key> keys(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      keys[i] = {pieces[i].startMinute, pieces[i].endMinute, day.ids[i], i};
+    std::sort(keys.begin(), keys.end(), [&pieces, events](const Key& a, const Key& b) {
+      if (a.start != b.start) return a.start < b.start;
+      if (a.end != b.end) return a.end > b.end;
+      if (a.id != b.id) return a.id < b.id;
+      return Before(events, pieces[a.piece].event, pieces[b.piece].event);
+    });
+    std::vector<TimedPiece> sorted;
+    sorted.reserve(pieces.size());
+    for (const Key& key : keys) sorted.push_back(pieces[key.piece]);
+    pieces = std::move(sorted);
+  }
 
-  // Columns: a cluster ends where a piece starts after every room so far.
-  using Busy = std::pair<int, int>;  // the minute its room ends, column
-  std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
+  // Columns: a cluster ends where a piece starts after every room so far. A
+  // piece's column is free again from the end of its room: the pieces in
+  // the order their rooms end say when (those that end by a piece's start
+  // all started before it).
+  std::vector<std::uint64_t> byRoomEnd(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    byRoomEnd[i] = (static_cast<std::uint64_t>(room(pieces[i])) << 32) | i;
+  std::sort(byRoomEnd.begin(), byRoomEnd.end());
+  std::size_t released = 0;
   std::priority_queue<int, std::vector<int>, std::greater<>> idle;
   std::size_t clusterBegin = 0;
   int columns = 0;
@@ -192,12 +244,13 @@ void PlaceDay(std::vector<TimedPiece>& pieces, std::span<const Event> events,
       close(i);
       clusterBegin = i;
       columns = 0;
-      busy = {};
       idle = {};
     }
-    while (!busy.empty() && busy.top().first <= piece.startMinute) {
-      idle.push(busy.top().second);
-      busy.pop();
+    for (; released < byRoomEnd.size() &&
+           static_cast<int>(byRoomEnd[released] >> 32) <= piece.startMinute;
+         ++released) {
+      const std::size_t done = byRoomEnd[released] & 0xFFFFFFFFu;
+      if (done >= clusterBegin) idle.push(pieces[done].column);
     }
     if (idle.empty()) {
       piece.column = columns++;
@@ -205,7 +258,6 @@ void PlaceDay(std::vector<TimedPiece>& pieces, std::span<const Event> events,
       piece.column = idle.top();
       idle.pop();
     }
-    busy.push({room(piece), piece.column});
     clusterEnd = std::max(clusterEnd, room(piece));
   }
   close(pieces.size());
@@ -249,6 +301,7 @@ std::vector<Bar> PackBars(std::span<const Event> events, const DayRange& range, 
   struct Candidate {
     Bar bar;
     LocalTime start;
+    IdPrefix id;
   };
   std::vector<Candidate> candidates;
   const LocalDate first = range.first;
@@ -264,7 +317,7 @@ std::vector<Bar> PackBars(std::span<const Event> events, const DayRange& range, 
     bar.lastDay = static_cast<int>((std::min(extent.lastDay, last) - first).count());
     bar.continuesBefore = extent.firstDay < first;
     bar.continuesAfter = extent.lastDay > last;
-    candidates.push_back({bar, extent.start});
+    candidates.push_back({bar, extent.start, PrefixOf(event.id)});
   }
   // In order of first day, longer first among those of one day: first fit
   // in this order uses no more lanes than the most bars on one day (a lane
@@ -274,6 +327,7 @@ std::vector<Bar> PackBars(std::span<const Event> events, const DayRange& range, 
     if (a.bar.firstDay != b.bar.firstDay) return a.bar.firstDay < b.bar.firstDay;
     if (a.bar.lastDay != b.bar.lastDay) return a.bar.lastDay > b.bar.lastDay;
     if (a.start != b.start) return a.start < b.start;
+    if (a.id != b.id) return a.id < b.id;
     return Before(events, a.bar.event, b.bar.event);
   });
 
@@ -322,13 +376,13 @@ Layout layoutRange(std::span<const Event> events, const DayRange& range,
   layout.range = range;
   auto perDay = CutPieces(events, range.first, range.days, options);
   std::size_t total = 0;
-  for (auto& pieces : perDay) {
-    PlaceDay(pieces, events, options);
-    total += pieces.size();
+  for (DayPieces& day : perDay) {
+    PlaceDay(day, events, options);
+    total += day.pieces.size();
   }
   layout.pieces.reserve(total);
-  for (const auto& pieces : perDay)
-    layout.pieces.insert(layout.pieces.end(), pieces.begin(), pieces.end());
+  for (const DayPieces& day : perDay)
+    layout.pieces.insert(layout.pieces.end(), day.pieces.begin(), day.pieces.end());
   layout.bars = PackBars(events, range, layout.lanes, options);
   return layout;
 }
@@ -338,7 +392,7 @@ std::vector<TimedPiece> layoutDay(std::span<const Event> events, LocalDate date,
   Check(options);
   auto perDay = CutPieces(events, date, 1, options);
   PlaceDay(perDay.front(), events, options);
-  return std::move(perDay.front());
+  return std::move(perDay.front().pieces);
 }
 
 std::vector<Bar> layoutBars(std::span<const Event> events, const DayRange& range, int& lanes,
