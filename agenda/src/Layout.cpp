@@ -192,6 +192,20 @@ class MinTree {
   std::vector<int> tag_;
 };
 
+// items sorted by keyOf(item) (each below limit), equal keys kept in their
+// order: a counting sort, O(n + limit), for the small ranges of minutes and
+// columns that a day's pieces are sorted by.
+template <class KeyOf>
+std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& items, std::size_t limit,
+                                        KeyOf keyOf) {
+  std::vector<std::uint32_t> next(limit + 1, 0);
+  for (const std::uint32_t item : items) ++next[keyOf(item) + 1];
+  for (std::size_t i = 1; i <= limit; ++i) next[i] += next[i - 1];
+  std::vector<std::uint32_t> sorted(items.size());
+  for (const std::uint32_t item : items) sorted[next[keyOf(item)]++] = item;
+  return sorted;
+}
+
 // Places one day's pieces: sorted, columns, clusters, spans.
 void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions& options) {
   std::vector<TimedPiece>& pieces = day.pieces;
@@ -200,25 +214,39 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
   const auto room = [least](const TimedPiece& piece) {
     return std::max(piece.endMinute, piece.startMinute + least);
   };
+  if (pieces.size() > UINT32_MAX) throw std::length_error("too many events on one day");
+  const std::size_t count = pieces.size();
+  std::vector<std::uint32_t> all(count);
+  for (std::size_t i = 0; i < count; ++i) all[i] = static_cast<std::uint32_t>(i);
   {
-    struct Key {
-      int start;
-      int end;
-      IdPrefix id;
-      std::size_t piece;
+    // By start and then the longer first, counted (by end, then stably by
+    // start); pieces alike in both by id.
+    const std::vector<std::uint32_t> byEnd =
+        CountingSort(all, kDayMinutes + 1, [&pieces](std::uint32_t i) {
+          return static_cast<std::size_t>(kDayMinutes - pieces[i].endMinute);
+        });
+    std::vector<std::uint32_t> order = CountingSort(
+        byEnd, kDayMinutes + 1,
+        [&pieces](std::uint32_t i) { return static_cast<std::size_t>(pieces[i].startMinute); });
+    const auto alike = [&pieces](std::uint32_t a, std::uint32_t b) {
+      return pieces[a].startMinute == pieces[b].startMinute &&
+             pieces[a].endMinute == pieces[b].endMinute;
     };
-    std::vector<Key> keys(pieces.size());
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-      keys[i] = {pieces[i].startMinute, pieces[i].endMinute, day.ids[i], i};
-    std::sort(keys.begin(), keys.end(), [&pieces, events](const Key& a, const Key& b) {
-      if (a.start != b.start) return a.start < b.start;
-      if (a.end != b.end) return a.end > b.end;
-      if (a.id != b.id) return a.id < b.id;
-      return Before(events, pieces[a.piece].event, pieces[b.piece].event);
-    });
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+      if (day.ids[a] != day.ids[b]) return day.ids[a] < day.ids[b];
+      return Before(events, pieces[a].event, pieces[b].event);
+    };
+    for (std::size_t from = 0; from < count;) {
+      std::size_t to = from + 1;
+      while (to < count && alike(order[to], order[from])) ++to;
+      if (to - from > 1)
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+                  order.begin() + static_cast<std::ptrdiff_t>(to), before);
+      from = to;
+    }
     std::vector<TimedPiece> sorted;
-    sorted.reserve(pieces.size());
-    for (const Key& key : keys) sorted.push_back(pieces[key.piece]);
+    sorted.reserve(count);
+    for (const std::uint32_t i : order) sorted.push_back(pieces[i]);
     pieces = std::move(sorted);
   }
 
@@ -226,10 +254,9 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
   // piece's column is free again from the end of its room: the pieces in
   // the order their rooms end say when (those that end by a piece's start
   // all started before it).
-  std::vector<std::uint64_t> byRoomEnd(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    byRoomEnd[i] = (static_cast<std::uint64_t>(room(pieces[i])) << 32) | i;
-  std::sort(byRoomEnd.begin(), byRoomEnd.end());
+  const std::vector<std::uint32_t> byRoomEnd =
+      CountingSort(all, 2 * kDayMinutes + 1,
+                   [&](std::uint32_t i) { return static_cast<std::size_t>(room(pieces[i])); });
   std::size_t released = 0;
   std::priority_queue<int, std::vector<int>, std::greater<>> idle;
   std::size_t clusterBegin = 0;
@@ -246,10 +273,8 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
       columns = 0;
       idle = {};
     }
-    for (; released < byRoomEnd.size() &&
-           static_cast<int>(byRoomEnd[released] >> 32) <= piece.startMinute;
-         ++released) {
-      const std::size_t done = byRoomEnd[released] & 0xFFFFFFFFu;
+    for (; released < count && room(pieces[byRoomEnd[released]]) <= piece.startMinute; ++released) {
+      const std::size_t done = byRoomEnd[released];
       if (done >= clusterBegin) idle.push(pieces[done].column);
     }
     if (idle.empty()) {
@@ -267,28 +292,29 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
   // clusters never share a minute with it, and those of its own column none
   // either, so what the tree holds there are its own cluster's columns to
   // its right.
-  std::vector<int> minutesUsed;
-  minutesUsed.reserve(2 * pieces.size());
+  // The tree runs over the minutes where a piece starts or its room ends
+  // (rooms end by 2 * 1440 at the latest), numbered in order.
+  std::vector<std::uint32_t> at(2 * kDayMinutes + 2, 0);
   for (const TimedPiece& piece : pieces) {
-    minutesUsed.push_back(piece.startMinute);
-    minutesUsed.push_back(room(piece));
+    at[static_cast<std::size_t>(piece.startMinute)] = 1;
+    at[static_cast<std::size_t>(room(piece))] = 1;
   }
-  std::sort(minutesUsed.begin(), minutesUsed.end());
-  minutesUsed.erase(std::unique(minutesUsed.begin(), minutesUsed.end()), minutesUsed.end());
-  const auto at = [&minutesUsed](int minute) {
-    return static_cast<std::size_t>(
-        std::lower_bound(minutesUsed.begin(), minutesUsed.end(), minute) - minutesUsed.begin());
-  };
-  std::vector<std::size_t> byColumn(pieces.size());
-  for (std::size_t i = 0; i < byColumn.size(); ++i) byColumn[i] = i;
-  std::sort(byColumn.begin(), byColumn.end(), [&pieces](std::size_t a, std::size_t b) {
-    return pieces[a].column > pieces[b].column;
-  });
-  MinTree tree(minutesUsed.size());
-  for (const std::size_t i : byColumn) {
+  std::uint32_t used = 0;
+  for (std::uint32_t& minute : at) {
+    const std::uint32_t mark = minute;
+    minute = used;
+    used += mark;
+  }
+  int most = 0;
+  for (const TimedPiece& piece : pieces) most = std::max(most, piece.column);
+  MinTree tree(used);
+  for (const std::uint32_t i :
+       CountingSort(all, static_cast<std::size_t>(most) + 1, [&pieces, most](std::uint32_t i) {
+         return static_cast<std::size_t>(most - pieces[i].column);
+       })) {
     TimedPiece& piece = pieces[i];
-    const std::size_t from = at(piece.startMinute);
-    const std::size_t to = at(room(piece));
+    const std::size_t from = at[static_cast<std::size_t>(piece.startMinute)];
+    const std::size_t to = at[static_cast<std::size_t>(room(piece))];
     const int right = tree.Min(from, to);
     piece.span = (right == INT_MAX ? piece.columns : right) - piece.column;
     tree.Lower(from, to, piece.column);
