@@ -120,20 +120,45 @@ struct DayPieces {
   std::vector<IdPrefix> ids;
 };
 
-// The pieces of the timed events on the days [first, first + dayCount), one
-// list per day, not yet placed.
-std::vector<DayPieces> CutPieces(std::span<const Event> events, LocalDate first, int dayCount,
-                                 const LayoutOptions& options) {
-  std::vector<DayPieces> perDay(static_cast<std::size_t>(dayCount));
+// A bar before packing, with what it is packed by besides its days.
+struct BarCandidate {
+  Bar bar;
+  LocalTime start;
+  IdPrefix id;
+};
+
+// What the events give on the days [first, first + dayCount) in one pass
+// over them: the timed pieces, one list per day, not yet placed (when
+// pieces is set), and the bars, not yet packed (when bars is set).
+struct Collected {
+  std::vector<DayPieces> days;
+  std::vector<BarCandidate> bars;
+};
+
+Collected Collect(std::span<const Event> events, LocalDate first, int dayCount,
+                  const LayoutOptions& options, bool pieces, bool bars) {
+  Collected collected;
+  collected.days.resize(static_cast<std::size_t>(dayCount));
   const LocalDate last = first + days{dayCount - 1};
   for (std::size_t index = 0; index < events.size(); ++index) {
     const Event& event = events[index];
     const Extent extent = ExtentOf(event);
-    if (IsBar(event, extent, options)) continue;
     if (extent.lastDay < first || extent.firstDay > last) continue;
+    const bool bar = IsBar(event, extent, options);
+    if (bar ? !bars : !pieces) continue;
     const LocalDate from = std::max(extent.firstDay, first);
     const LocalDate to = std::min(extent.lastDay, last);
     const IdPrefix id = PrefixOf(event.id);
+    if (bar) {
+      Bar candidate;
+      candidate.event = index;
+      candidate.firstDay = static_cast<int>((from - first).count());
+      candidate.lastDay = static_cast<int>((to - first).count());
+      candidate.continuesBefore = extent.firstDay < first;
+      candidate.continuesAfter = extent.lastDay > last;
+      collected.bars.push_back({candidate, extent.start, id});
+      continue;
+    }
     for (LocalDate date = from; date <= to; date += days{1}) {
       const LocalTime dayStart{date};
       const LocalTime dayEnd{date + days{1}};
@@ -148,12 +173,12 @@ std::vector<DayPieces> CutPieces(std::span<const Event> events, LocalDate first,
       piece.endMinute = extent.end >= dayEnd
                             ? kDayMinutes
                             : static_cast<int>(floor<minutes>(extent.end - dayStart).count());
-      DayPieces& day = perDay[static_cast<std::size_t>(piece.day)];
+      DayPieces& day = collected.days[static_cast<std::size_t>(piece.day)];
       day.pieces.push_back(piece);
       day.ids.push_back(id);
     }
   }
-  return perDay;
+  return collected;
 }
 
 // Range "lower to at most v" and range minimum over [0, size) without
@@ -199,10 +224,11 @@ template <class KeyOf>
 std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& items, std::size_t limit,
                                         KeyOf keyOf) {
   std::vector<std::uint32_t> next(limit + 1, 0);
-  for (const std::uint32_t item : items) ++next[keyOf(item) + 1];
+  for (const std::uint32_t item : items) ++next[static_cast<std::size_t>(keyOf(item)) + 1];
   for (std::size_t i = 1; i <= limit; ++i) next[i] += next[i - 1];
   std::vector<std::uint32_t> sorted(items.size());
-  for (const std::uint32_t item : items) sorted[next[keyOf(item)]++] = item;
+  for (const std::uint32_t item : items)
+    sorted[next[static_cast<std::size_t>(keyOf(item))]++] = item;
   return sorted;
 }
 
@@ -210,27 +236,27 @@ std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& items,
 void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions& options) {
   std::vector<TimedPiece>& pieces = day.pieces;
   if (pieces.empty()) return;
-  const int least = std::max(options.minimumMinutes, 1);
-  const auto room = [least](const TimedPiece& piece) {
-    return std::max(piece.endMinute, piece.startMinute + least);
-  };
   if (pieces.size() > UINT32_MAX) throw std::length_error("too many events on one day");
   const std::size_t count = pieces.size();
+  const int least = std::max(options.minimumMinutes, 1);
+  // The numbers placing works with, in arrays of their own, small enough to
+  // stay in the cache however many pieces a day has.
+  std::vector<std::uint16_t> start(count), end(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    start[i] = static_cast<std::uint16_t>(pieces[i].startMinute);
+    end[i] = static_cast<std::uint16_t>(pieces[i].endMinute);
+  }
   std::vector<std::uint32_t> all(count);
   for (std::size_t i = 0; i < count; ++i) all[i] = static_cast<std::uint32_t>(i);
   {
     // By start and then the longer first, counted (by end, then stably by
     // start); pieces alike in both by id.
-    const std::vector<std::uint32_t> byEnd =
-        CountingSort(all, kDayMinutes + 1, [&pieces](std::uint32_t i) {
-          return static_cast<std::size_t>(kDayMinutes - pieces[i].endMinute);
-        });
-    std::vector<std::uint32_t> order = CountingSort(
-        byEnd, kDayMinutes + 1,
-        [&pieces](std::uint32_t i) { return static_cast<std::size_t>(pieces[i].startMinute); });
-    const auto alike = [&pieces](std::uint32_t a, std::uint32_t b) {
-      return pieces[a].startMinute == pieces[b].startMinute &&
-             pieces[a].endMinute == pieces[b].endMinute;
+    const std::vector<std::uint32_t> byEnd = CountingSort(
+        all, kDayMinutes + 1, [&end](std::uint32_t i) { return kDayMinutes - end[i]; });
+    std::vector<std::uint32_t> order =
+        CountingSort(byEnd, kDayMinutes + 1, [&start](std::uint32_t i) { return start[i]; });
+    const auto alike = [&](std::uint32_t a, std::uint32_t b) {
+      return start[a] == start[b] && end[a] == end[b];
     };
     const auto before = [&](std::uint32_t a, std::uint32_t b) {
       if (day.ids[a] != day.ids[b]) return day.ids[a] < day.ids[b];
@@ -249,102 +275,86 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
     for (const std::uint32_t i : order) sorted.push_back(pieces[i]);
     pieces = std::move(sorted);
   }
+  std::vector<std::uint16_t> room(count);  // the minute the room ends, up to 2 * 1440
+  for (std::size_t i = 0; i < count; ++i) {
+    start[i] = static_cast<std::uint16_t>(pieces[i].startMinute);
+    room[i] = static_cast<std::uint16_t>(std::max(pieces[i].endMinute, start[i] + least));
+  }
 
   // Columns: a cluster ends where a piece starts after every room so far. A
   // piece's column is free again from the end of its room: the pieces in
   // the order their rooms end say when (those that end by a piece's start
   // all started before it).
   const std::vector<std::uint32_t> byRoomEnd =
-      CountingSort(all, 2 * kDayMinutes + 1,
-                   [&](std::uint32_t i) { return static_cast<std::size_t>(room(pieces[i])); });
+      CountingSort(all, 2 * kDayMinutes + 1, [&room](std::uint32_t i) { return room[i]; });
+  std::vector<int> column(count), columns(count);
   std::size_t released = 0;
   std::priority_queue<int, std::vector<int>, std::greater<>> idle;
   std::size_t clusterBegin = 0;
-  int columns = 0;
-  int clusterEnd = INT_MIN;
-  const auto close = [&](std::size_t end) {
-    for (std::size_t i = clusterBegin; i < end; ++i) pieces[i].columns = columns;
+  int used = 0;
+  int clusterEnd = -1;
+  const auto close = [&](std::size_t to) {
+    std::fill(columns.begin() + static_cast<std::ptrdiff_t>(clusterBegin),
+              columns.begin() + static_cast<std::ptrdiff_t>(to), used);
   };
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    TimedPiece& piece = pieces[i];
-    if (piece.startMinute >= clusterEnd) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (start[i] >= clusterEnd) {
       close(i);
       clusterBegin = i;
-      columns = 0;
+      used = 0;
       idle = {};
     }
-    for (; released < count && room(pieces[byRoomEnd[released]]) <= piece.startMinute; ++released) {
+    for (; released < count && room[byRoomEnd[released]] <= start[i]; ++released) {
       const std::size_t done = byRoomEnd[released];
-      if (done >= clusterBegin) idle.push(pieces[done].column);
+      if (done >= clusterBegin) idle.push(column[done]);
     }
     if (idle.empty()) {
-      piece.column = columns++;
+      column[i] = used++;
     } else {
-      piece.column = idle.top();
+      column[i] = idle.top();
       idle.pop();
     }
-    clusterEnd = std::max(clusterEnd, room(piece));
+    clusterEnd = std::max<int>(clusterEnd, room[i]);
   }
-  close(pieces.size());
+  close(count);
 
   // Spans: from the rightmost column leftwards, each piece reaches up to the
   // lowest column already placed anywhere over its room. Pieces of other
   // clusters never share a minute with it, and those of its own column none
   // either, so what the tree holds there are its own cluster's columns to
-  // its right.
-  // The tree runs over the minutes where a piece starts or its room ends
-  // (rooms end by 2 * 1440 at the latest), numbered in order.
+  // its right. The tree runs over the minutes where a piece starts or its
+  // room ends, numbered in order.
   std::vector<std::uint32_t> at(2 * kDayMinutes + 2, 0);
-  for (const TimedPiece& piece : pieces) {
-    at[static_cast<std::size_t>(piece.startMinute)] = 1;
-    at[static_cast<std::size_t>(room(piece))] = 1;
-  }
-  std::uint32_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) at[start[i]] = at[room[i]] = 1;
+  std::uint32_t minutesUsed = 0;
   for (std::uint32_t& minute : at) {
     const std::uint32_t mark = minute;
-    minute = used;
-    used += mark;
+    minute = minutesUsed;
+    minutesUsed += mark;
   }
-  int most = 0;
-  for (const TimedPiece& piece : pieces) most = std::max(most, piece.column);
-  MinTree tree(used);
+  const int most = *std::max_element(column.begin(), column.end());
+  std::vector<int> span(count);
+  MinTree tree(minutesUsed);
   for (const std::uint32_t i :
-       CountingSort(all, static_cast<std::size_t>(most) + 1, [&pieces, most](std::uint32_t i) {
-         return static_cast<std::size_t>(most - pieces[i].column);
-       })) {
-    TimedPiece& piece = pieces[i];
-    const std::size_t from = at[static_cast<std::size_t>(piece.startMinute)];
-    const std::size_t to = at[static_cast<std::size_t>(room(piece))];
+       CountingSort(all, static_cast<std::size_t>(most) + 1,
+                    [&column, most](std::uint32_t i) { return most - column[i]; })) {
+    const std::size_t from = at[start[i]];
+    const std::size_t to = at[room[i]];
     const int right = tree.Min(from, to);
-    piece.span = (right == INT_MAX ? piece.columns : right) - piece.column;
-    tree.Lower(from, to, piece.column);
+    span[i] = (right == INT_MAX ? columns[i] : right) - column[i];
+    tree.Lower(from, to, column[i]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    pieces[i].column = column[i];
+    pieces[i].span = span[i];
+    pieces[i].columns = columns[i];
   }
 }
 
-// The bars of the range, packed into lanes; lanes receives their number.
-std::vector<Bar> PackBars(std::span<const Event> events, const DayRange& range, int& lanes,
-                          const LayoutOptions& options) {
-  struct Candidate {
-    Bar bar;
-    LocalTime start;
-    IdPrefix id;
-  };
-  std::vector<Candidate> candidates;
-  const LocalDate first = range.first;
-  const LocalDate last = range.last();
-  for (std::size_t index = 0; index < events.size(); ++index) {
-    const Event& event = events[index];
-    const Extent extent = ExtentOf(event);
-    if (!IsBar(event, extent, options)) continue;
-    if (extent.lastDay < first || extent.firstDay > last) continue;
-    Bar bar;
-    bar.event = index;
-    bar.firstDay = static_cast<int>((std::max(extent.firstDay, first) - first).count());
-    bar.lastDay = static_cast<int>((std::min(extent.lastDay, last) - first).count());
-    bar.continuesBefore = extent.firstDay < first;
-    bar.continuesAfter = extent.lastDay > last;
-    candidates.push_back({bar, extent.start, PrefixOf(event.id)});
-  }
+// The bars, packed into lanes; lanes receives their number.
+std::vector<Bar> PackBars(std::span<const Event> events, std::vector<BarCandidate> candidates,
+                          int& lanes) {
+  using Candidate = BarCandidate;
   // In order of first day, longer first among those of one day: first fit
   // in this order uses no more lanes than the most bars on one day (a lane
   // is free for a bar exactly when its bars end before the bar's first
@@ -400,32 +410,33 @@ Layout layoutRange(std::span<const Event> events, const DayRange& range,
   Check(options);
   Layout layout;
   layout.range = range;
-  auto perDay = CutPieces(events, range.first, range.days, options);
+  Collected collected = Collect(events, range.first, range.days, options, true, true);
   std::size_t total = 0;
-  for (DayPieces& day : perDay) {
+  for (DayPieces& day : collected.days) {
     PlaceDay(day, events, options);
     total += day.pieces.size();
   }
   layout.pieces.reserve(total);
-  for (const DayPieces& day : perDay)
+  for (const DayPieces& day : collected.days)
     layout.pieces.insert(layout.pieces.end(), day.pieces.begin(), day.pieces.end());
-  layout.bars = PackBars(events, range, layout.lanes, options);
+  layout.bars = PackBars(events, std::move(collected.bars), layout.lanes);
   return layout;
 }
 
 std::vector<TimedPiece> layoutDay(std::span<const Event> events, LocalDate date,
                                   const LayoutOptions& options) {
   Check(options);
-  auto perDay = CutPieces(events, date, 1, options);
-  PlaceDay(perDay.front(), events, options);
-  return std::move(perDay.front().pieces);
+  Collected collected = Collect(events, date, 1, options, true, false);
+  PlaceDay(collected.days.front(), events, options);
+  return std::move(collected.days.front().pieces);
 }
 
 std::vector<Bar> layoutBars(std::span<const Event> events, const DayRange& range, int& lanes,
                             const LayoutOptions& options) {
   CheckDays(range.days);
   Check(options);
-  return PackBars(events, range, lanes, options);
+  return PackBars(events, Collect(events, range.first, range.days, options, false, true).bars,
+                  lanes);
 }
 
 }  // namespace hebdora::agenda
