@@ -109,8 +109,9 @@ class GrowthReporter : public benchmark::ConsoleReporter {
       const auto small = byArg.find("1000");
       const auto large = byArg.find("100000");
       if (small == byArg.end() || large == byArg.end() || small->second <= 0) continue;
-      std::printf("%s: cost per event at 100,000 / at 1,000 = %.2f (goal: at most 1.5)\n",
-                  name.c_str(), large->second / small->second);
+      std::printf("%s: cost per event at 100,000 / at 1,000 = %.2f%s\n", name.c_str(),
+                  large->second / small->second,
+                  name == "BM_LayoutWeek" ? " (goal: at most 1.5)" : "");
     }
   }
 
