@@ -112,7 +112,8 @@ bool Reachable(const QDateTime& value) {
   if (!value.isValid()) return false;
   try {
     const TDateTime v = vclqt::ToTDateTime(value);
-    return FirstDay(v).isValid() && FirstDay(v).addDays(6).year() <= 9999;
+    const QDate first = FirstDay(v);
+    return first.isValid() && first.year() >= 1 && first.addDays(6).year() <= 9999;
   } catch (const std::exception&) {
     return false;
   }
@@ -452,6 +453,14 @@ void THebdoraWidget::setWeekDate(const QDateTime& value) {
     qWarning("THebdoraWidget: WeekDate: an invalid date and time is not taken");
     return;
   }
+  // The control would take it, and then fail every paint of that week.
+  if (!Reachable(value)) {
+    qWarning(
+        "THebdoraWidget: WeekDate: the week of %s lies outside the years 1 to 9999; it is "
+        "not taken",
+        qPrintable(value.date().toString(Qt::ISODate)));
+    return;
+  }
   Write([&] { d->m_calendar.SetWeekDate(vclqt::ToTDateTime(value)); });
   repaintControl();
   d->noteWeek();
@@ -492,7 +501,15 @@ void THebdoraWidget::setWeek(const QDate& date) {
     qWarning("THebdoraWidget: setWeek: an invalid date is not taken");
     return;
   }
-  d->showWeekDate(QDateTime(date, QTime(0, 0)));
+  const QDateTime value(date, QTime(0, 0));
+  if (!Reachable(value)) {
+    qWarning(
+        "THebdoraWidget: setWeek: the week of %s lies outside the years 1 to 9999; nothing is "
+        "changed",
+        qPrintable(date.toString(Qt::ISODate)));
+    return;
+  }
+  d->showWeekDate(value);
 }
 
 bool THebdoraWidget::appointmentToolTips() const noexcept { return d->m_toolTips; }

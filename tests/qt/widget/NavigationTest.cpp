@@ -108,7 +108,7 @@ TEST_F(NavigationTest, WeeksOutsideTheYearsAreRefusedAndChangeNothing) {
   const Case cases[] = {
       {"after the last whole week", QDateTime(QDate(9999, 12, 20), QTime(0, 0)),
        &THebdoraWidget::showNextWeek},
-      {"before the year 1", QDateTime(QDate(1, 1, 3), QTime(0, 0)),
+      {"before the first whole week", QDateTime(QDate(1, 1, 9), QTime(0, 0)),
        &THebdoraWidget::showPreviousWeek},
   };
   for (const Case& k : cases) {
@@ -123,6 +123,42 @@ TEST_F(NavigationTest, WeeksOutsideTheYearsAreRefusedAndChangeNothing) {
   EXPECT_EQ(widget->weekDate(), before);
   EXPECT_EQ(changed.count(), 0);
   EXPECT_TRUE(errors.empty());
+}
+
+// A week that runs past the years 1 to 9999 cannot be painted: setWeek and the
+// WeekDate property refuse a date in it, with a warning, rather than leave
+// every later paint failing. The whole weeks at both ends are taken.
+TEST_F(NavigationTest, SetWeekAndWeekDateRefuseADateWhoseWeekRunsPastTheYears) {
+  struct Case {
+    QDate date;
+    bool taken;
+  };
+  const Case cases[] = {
+      {QDate(9999, 12, 31), false}, {QDate(9999, 12, 26), false}, {QDate(1, 1, 1), false},
+      {QDate(1, 1, 6), false},      {QDate(9999, 12, 25), true},  {QDate(1, 1, 7), true},
+  };
+  for (const Case& k : cases) {
+    for (const bool property : {false, true}) {
+      const std::string what = k.date.toString(Qt::ISODate).toStdString() +
+                               (property ? " through WeekDate" : " through setWeek");
+      widget->setWeek(QDate(2000, 1, 4));
+      QCoreApplication::processEvents();
+      errors.clear();
+      hebdora::qt_test::WarningLog log;
+      if (property) {
+        widget->setProperty("WeekDate", QDateTime(k.date, QTime(12, 0)));
+      } else {
+        widget->setWeek(k.date);
+      }
+      widget->repaint();
+      EXPECT_TRUE(errors.empty()) << what << ": " << (errors.empty() ? "" : errors[0]);
+      EXPECT_EQ(widget->weekDate().date() == k.date, k.taken) << what;
+      EXPECT_EQ(log.warnings.size(), k.taken ? 0 : 1) << what;
+      if (!k.taken) {
+        EXPECT_EQ(widget->week(), QDate(2000, 1, 2)) << what;
+      }
+    }
+  }
 }
 
 TEST_F(NavigationTest, ADirectWriteOnTheControlIsReportedAfterItsPaint) {

@@ -440,12 +440,14 @@ TEST_F(WidgetTest, PropertiesReadTheControlAndWriteThroughItsWriters) {
 
 TEST_F(WidgetTest, UntakeableValuesChangeNothing) {
   const vcl::TDateTime week = widget->control().WeekDate();
+  hebdora::qt_test::WarningLog log;
   widget->setProperty("ApptColor", QColor());
   widget->setProperty("WeekDate", QDateTime());
   widget->setProperty("WeekDate", QDateTime(QDate(10000, 1, 1), QTime(0, 0)));
   EXPECT_EQ(widget->control().ApptColor(), vcl::clAqua);
   EXPECT_EQ(widget->control().WeekDate(), week);
-  EXPECT_EQ(errors.size(), 1u) << "the year 10000 is reported as a conversion error";
+  EXPECT_EQ(log.warnings.size(), 3) << "each refused with a warning";
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST(THebdoraWidgetDesigner, DefaultConstructionSizeHintAndWritersBeforeShowing) {

@@ -43,10 +43,10 @@ using vclqt::ToTDateTime;
 // The property setters never throw: they are called by Qt's meta-object
 // system (setProperty, QUiLoader), and nothing may cross into Qt. A value
 // that cannot be taken (an invalid QColor or QDateTime, a DayStart or DayEnd
-// that is not a time such as "8:00") is refused with a warning and changes
-// nothing; an error of the paint that a writer runs goes to vclqt's error
-// handler, and the value stays stored. C++ code that wants those errors as
-// exceptions uses control() directly.
+// that is not a time such as "8:00", a WeekDate whose week runs past the
+// years 1 to 9999) is refused with a warning and changes nothing; an error of the paint that a
+// writer runs goes to vclqt's error handler, and the value stays stored. C++ code that wants those
+// errors as exceptions uses control() directly.
 //
 // Appointments the Qt way: addAppointment() and clearAppointments() never
 // throw either. The control's own SetTime and ClearTimes, reached through
@@ -166,7 +166,9 @@ class HEBDORAQT_EXPORT THebdoraWidget : public vclqt::ControlWidget {
   // The week of today's date, with today as the current day.
   void showToday();
   // The week that contains date (WeekDate becomes date at 00:00). An invalid
-  // date is refused with a warning.
+  // date is refused with a warning, and so is one whose week runs past the
+  // years 1 to 9999 (the shown weeks run from Sunday 7 January 1 to Saturday
+  // 25 December 9999).
   void setWeek(const QDate& date);
 
  signals:
