@@ -134,6 +134,9 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The days from 0001-01-01 to 9999-12-31, the longest an event can last.
+constexpr detail::Seconds kCalendarDays = 3652058;
+
 // The deepest nesting of components read, the VCALENDAR counted. Calendars
 // nest three or four deep (VCALENDAR, VEVENT, VALARM); libical frees and
 // copies components recursively, so a file nesting thousands deep would
@@ -605,10 +608,19 @@ class Loader {
       }
     } else if (icalproperty* durProp =
                    icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
+      // libical's fields are unsigned ints: the sums are formed in 64 bits.
       const icaldurationtype d = icalproperty_get_duration(durProp);
-      const int sign = d.is_neg ? -1 : 1;
-      nominalDays = sign * static_cast<int>(d.weeks * 7 + d.days);
-      exact = sign * static_cast<Seconds>(d.hours * 3600 + d.minutes * 60 + d.seconds);
+      const Seconds days = Seconds{d.weeks} * 7 + Seconds{d.days};
+      const Seconds seconds = Seconds{d.hours} * 3600 + Seconds{d.minutes} * 60 + d.seconds;
+      if (days > kCalendarDays || seconds / detail::kDay > kCalendarDays) {
+        Problem(line, Label(e) + ": DURATION '" +
+                          TextOf(icalproperty_get_value_as_string(durProp)) +
+                          "' is longer than the years 1 to 9999; shown with no length");
+      } else {
+        const int sign = d.is_neg ? -1 : 1;
+        nominalDays = sign * static_cast<int>(days);
+        exact = sign * seconds;
+      }
     } else if (e.IsDate) {
       nominalDays = 1;
     }

@@ -387,6 +387,37 @@ TEST(Parse, ALineWithTooManySeparatorsIsLeftOut) {
   }
 }
 
+// libical hands a DURATION over in unsigned ints; their sums wrapped, so
+// P999999999W read as ending before its start and PT294967295H as some 136
+// years. A duration longer than the calendar is refused as such.
+TEST(Parse, DurationsAreSummedWithoutWrappingAndBoundedByTheCalendar) {
+  const struct {
+    const char* Duration;
+    bool Refused;
+    std::size_t Boxes;  // in the week after the start
+  } cases[] = {
+      {"P1W2D", false, 4},       {"P1000W", false, 7},   {"P999999999W", true, 0},
+      {"PT294967295H", true, 0}, {"P5000000D", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Duration);
+    CalendarSet set;
+    ASSERT_TRUE(set.AddText(std::string("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n"
+                                        "DTSTART:20260105T090000Z\r\nDURATION:") +
+                                c.Duration + "\r\nSUMMARY:Long\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                            "long"));
+    EXPECT_EQ(ProblemTexts(set),
+              c.Refused ? std::vector<std::string>{"long:2: VEVENT 'Long': DURATION '" +
+                                                   std::string(c.Duration) +
+                                                   "' is longer than the years 1 to 9999; shown "
+                                                   "with no length"}
+                        : std::vector<std::string>{});
+    THebdora control(nullptr);
+    set.FillWeek(control, Date(2026, 1, 12), {.Zone = "UTC"});
+    EXPECT_EQ(Boxes(control).size(), c.Boxes);
+  }
+}
+
 TEST(Parse, LibicalsComplaintsAreReportedAndTheEventStillLoads) {
   CalendarSet set;
   EXPECT_TRUE(set.AddText(
