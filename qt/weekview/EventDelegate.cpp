@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "hebdora/qt/EventDelegate.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QtMath>
 #include <algorithm>
 #include <array>
@@ -14,7 +16,63 @@ namespace hebdora {
 EventStyleOption::EventStyleOption() { version = Version; }
 EventStyleOption::~EventStyleOption() = default;
 
-EventDelegate::EventDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+// Texts laid out once, elided to their width: a paint of a week shapes each
+// text only the first time it is drawn at a width. The caches are bounded and
+// start again when full.
+class EventDelegatePrivate {
+ public:
+  const QStaticText& text(const QString& text, const QFont& font, int width) {
+    const Key key{text, fontKey(font), width};
+    auto it = cache.find(key);
+    if (it != cache.end()) return *it;
+    if (cache.size() >= kMaximumTexts) cache.clear();
+    QStaticText laidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(QTransform(), font);
+    return *cache.insert(key, laidOut);
+  }
+
+  // Black or white on a fill, remembered per fill.
+  QColor ink(const QColor& fill) {
+    const QRgb rgb = fill.rgba();
+    auto it = inks.constFind(rgb);
+    if (it != inks.constEnd()) return *it;
+    if (inks.size() >= 1024) inks.clear();
+    return *inks.insert(rgb, EventDelegate::textColorOn(fill));
+  }
+
+ private:
+  // QFont::key() builds a text each time; a paint asks for two fonts only.
+  const QString& fontKey(const QFont& font) {
+    for (auto& [known, key] : fonts)
+      if (known == font) return key;
+    fonts[next] = {font, font.key()};
+    const QString& key = fonts[next].second;
+    next = (next + 1) % fonts.size();
+    return key;
+  }
+  std::array<std::pair<QFont, QString>, 4> fonts;
+  std::size_t next = 0;
+  QHash<QRgb, QColor> inks;
+
+  struct Key {
+    QString text;
+    QString font;
+    int width;
+    bool operator==(const Key& other) const {
+      return width == other.width && text == other.text && font == other.font;
+    }
+  };
+  friend size_t qHash(const Key& key, size_t seed) {
+    return qHashMulti(seed, key.text, key.font, key.width);
+  }
+  static constexpr qsizetype kMaximumTexts = 8192;
+  QHash<Key, QStaticText> cache;
+};
+
+EventDelegate::EventDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), d(std::make_unique<EventDelegatePrivate>()) {}
 EventDelegate::~EventDelegate() = default;
 
 namespace {
@@ -106,7 +164,7 @@ void EventDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
 
   // Texts.
-  const QColor ink = textColorOn(fill);
+  const QColor ink = d->ink(fill);
   const QFontMetrics metrics(option.font);
   const int padding = box.height() >= metrics.height() + 2 * kPadding ? kPadding : 1;
   const QRectF inner = box.adjusted(padding + (selected ? 3 : 0), padding - 1, -padding, 0);
@@ -116,34 +174,29 @@ void EventDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const int lineHeight = metrics.height();
   const int lines = static_cast<int>(inner.height()) / lineHeight;
   const int width = static_cast<int>(inner.width());
-  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;
   painter->setPen(ink);
-  painter->setFont(option.font);
   QFont bold = option.font;
   bold.setBold(true);
-  const QFontMetrics boldMetrics(bold);
-  auto line = [&](int row, const QString& text, const QFont& font, const QFontMetrics& fm) {
+  // One line of text at the leading side of the box, from top.
+  auto line = [&](qreal top, const QString& text, const QFont& font) {
+    const QStaticText& laidOut = d->text(text, font, width);
     painter->setFont(font);
-    painter->drawText(
-        QRectF(inner.left(), inner.top() + row * lineHeight, inner.width(), lineHeight), align,
-        fm.elidedText(text, Qt::ElideRight, width));
+    const qreal x = rightToLeft ? inner.right() - laidOut.size().width() : inner.left();
+    painter->drawStaticText(QPointF(x, top), laidOut);
   };
+  const qreal centred = box.top() + (box.height() - lineHeight) / 2;
   if (width > 0) {
     if (bar) {
       const bool timed = piece != nullptr && !index.data(AllDayRole).toBool() && !cutBefore;
-      const QString text = timed && !time.isEmpty() ? time + QLatin1Char(' ') + title : title;
-      const QRectF row(inner.left(), box.top(), inner.width(), box.height());
-      painter->drawText(row, Qt::AlignLeading | Qt::AlignVCenter,
-                        metrics.elidedText(text, Qt::ElideRight, width));
+      line(centred, timed && !time.isEmpty() ? time + QLatin1Char(' ') + title : title,
+           option.font);
     } else if (lines >= 2) {
-      line(0, time, option.font, metrics);
-      line(1, title, bold, boldMetrics);
-      if (lines >= 3 && !location.isEmpty()) line(2, location, option.font, metrics);
+      line(inner.top(), time, option.font);
+      line(inner.top() + lineHeight, title, bold);
+      if (lines >= 3 && !location.isEmpty())
+        line(inner.top() + 2 * lineHeight, location, option.font);
     } else {
-      const QString text = time.isEmpty() ? title : time + QLatin1Char(' ') + title;
-      const QRectF row(inner.left(), box.top(), inner.width(), box.height());
-      painter->drawText(row, Qt::AlignLeading | Qt::AlignVCenter,
-                        metrics.elidedText(text, Qt::ElideRight, width));
+      line(centred, time.isEmpty() ? title : time + QLatin1Char(' ') + title, option.font);
     }
   }
 

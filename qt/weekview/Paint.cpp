@@ -5,7 +5,9 @@
 #include <QAbstractItemDelegate>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QRegularExpression>
+#include <QStaticText>
 #include <QTime>
 #include <algorithm>
 
@@ -49,6 +51,17 @@ QString dayMonthFormat(const QLocale& locale) {
 
 }  // namespace
 
+const QStaticText& WeekViewPrivate::label(const QString& text, const QFont& font) const {
+  const QString key = font.key() + QChar(0x1f) + text;
+  auto it = labels.find(key);
+  if (it != labels.end()) return *it;
+  if (labels.size() >= 512) labels.clear();
+  QStaticText laidOut(text);
+  laidOut.setTextFormat(Qt::PlainText);
+  laidOut.prepare(QTransform(), font);
+  return *labels.insert(key, laidOut);
+}
+
 QRect WeekViewPrivate::slotRect(const Geometry& g, const Cursor& cursor) const {
   const int left = g.dayLeft(cursor.day);
   const int right = g.dayRight(cursor.day);
@@ -64,6 +77,7 @@ void WeekViewPrivate::paintPiece(QPainter& painter, const QRect& rect, int event
   EventStyleOption option;
   q->initViewItemOption(&option);
   option.version = EventStyleOption::Version;
+  option.direction = rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
   option.rect = rect;
   option.index = index;
   option.features |= QStyleOptionViewItem::HasDisplay;
@@ -104,30 +118,44 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
     return found == eventOfRow.end() ? -1 : found->second;
   }();
 
-  painter.fillRect(exposed, base);
+  // Every pixel is filled once, with opaque colours: the fixed parts with the
+  // base colour, the grid band by band (large fills and blends are what a
+  // paint spends most on).
+  const QRect grid = g.gridArea();
+  const QRegion fixedParts = QRegion(exposed).subtracted(grid);
+  for (const QRect& rect : fixedParts) painter.fillRect(rect, base);
 
   // ---- The timed grid ----
-  const QRect grid = g.gridArea();
   painter.save();
   painter.setClipRect(grid);
-  auto band = [&](int fromMinute, int toMinute, const QColor& color) {
-    const int top = g.minuteToY(fromMinute);
-    const int bottom = g.minuteToY(toMinute);
-    if (bottom > top) painter.fillRect(QRect(grid.left(), top, grid.width(), bottom - top), color);
+  const QColor todayTint = mix(base, highlight, 0.07);
+  const QColor todayOffHours = mix(offHours, highlight, 0.07);
+  auto band = [&](int fromMinute, int toMinute, const QColor& color, const QColor& today) {
+    const int top = std::max(grid.top(), g.minuteToY(fromMinute));
+    const int bottom = std::min(grid.bottom() + 1, g.minuteToY(toMinute));
+    if (bottom <= top) return;
+    const QRect rect(grid.left(), top, grid.width(), bottom - top);
+    if (todayColumn < 0) {
+      painter.fillRect(rect, color);
+      return;
+    }
+    const int left = g.dayLeft(todayColumn);
+    const int right = g.dayRight(todayColumn);
+    painter.fillRect(QRect(rect.left(), top, left - rect.left(), rect.height()), color);
+    painter.fillRect(QRect(left, top, right - left, rect.height()), today);
+    painter.fillRect(QRect(right, top, rect.right() + 1 - right, rect.height()), color);
   };
   const int workStart = workdayStart.msecsSinceStartOfDay() / 60000;
   const int workEnd = workdayEnd.msecsSinceStartOfDay() / 60000;
   if (workEnd > workStart) {
-    band(0, workStart, offHours);
-    band(workEnd, Geometry::kMinutesPerDay, offHours);
+    band(0, workStart, offHours, todayOffHours);
+    band(workStart, workEnd, base, todayTint);
+    band(workEnd, Geometry::kMinutesPerDay, offHours, todayOffHours);
   } else {
-    band(0, Geometry::kMinutesPerDay, offHours);
+    band(0, Geometry::kMinutesPerDay, offHours, todayOffHours);
   }
-  if (todayColumn >= 0) {
-    const QRect column(g.dayLeft(todayColumn), grid.top(),
-                       g.dayRight(todayColumn) - g.dayLeft(todayColumn), grid.height());
-    painter.fillRect(column, QColor(highlight.red(), highlight.green(), highlight.blue(), 18));
-  }
+  // Below the day's end when the scale is shorter than the viewport.
+  band(Geometry::kMinutesPerDay, Geometry::kMinutesPerDay + 24 * 60, base, base);
   const int firstHour = g.firstVisibleMinute() / 60;
   const int endHour = std::min(24, g.endVisibleMinute() / 60 + 1);
   for (int hour = firstHour; hour <= endHour; ++hour) {
@@ -213,7 +241,6 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
   // ---- The fixed parts ----
   const QRect header(0, 0, g.size.width(), g.gridTop());
   if (header.intersects(exposed)) {
-    painter.fillRect(header, base);
     for (int day = 1; day < days; ++day) {
       const int x = g.rightToLeft ? g.dayRight(day) - 1 : g.dayLeft(day);
       painter.fillRect(QRect(x, 0, 1, g.gridTop()), line);
@@ -235,17 +262,20 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
       const bool isToday = date == todayDate;
       if (isToday) font.setBold(true);
       const QFontMetrics headingMetrics(font);
-      QString heading = forms[2];
+      QString heading;
       for (const QString& form : forms) {
-        if (headingMetrics.horizontalAdvance(form) <= cell.width() - 12) {
+        if (label(form, font).size().width() <= cell.width() - 12) {
           heading = form;
           break;
         }
       }
-      heading = headingMetrics.elidedText(heading, Qt::ElideRight, std::max(0, cell.width() - 8));
+      if (heading.isEmpty())
+        heading =
+            headingMetrics.elidedText(forms[2], Qt::ElideRight, std::max(0, cell.width() - 8));
+      const QStaticText& laidOut = label(heading, font);
       painter.setFont(font);
       if (isToday) {
-        const int width = headingMetrics.horizontalAdvance(heading) + 12;
+        const int width = static_cast<int>(laidOut.size().width()) + 12;
         const QRectF mark(cell.center().x() - width / 2.0, cell.top() + 3, width,
                           cell.height() - 6);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -257,7 +287,9 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
       } else {
         painter.setPen(text);
       }
-      painter.drawText(cell, Qt::AlignCenter, heading);
+      painter.drawStaticText(QPointF(cell.center().x() + 0.5 - laidOut.size().width() / 2,
+                                     cell.center().y() + 0.5 - laidOut.size().height() / 2),
+                             laidOut);
       painter.setFont(q->font());
     }
     // The week number in the corner.
@@ -298,14 +330,15 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
   if (labels.intersects(exposed)) {
     painter.save();
     painter.setClipRect(labels);
-    painter.fillRect(labels, base);
     painter.setPen(secondaryText);
     for (int hour = std::max(1, firstHour); hour < std::min(24, endHour + 1); ++hour) {
       const int y = g.minuteToY(hour * 60);
       const QRect cell(labels.left() + 6, y - metrics.height() / 2, labels.width() - 12,
                        metrics.height());
-      painter.drawText(cell, Qt::AlignVCenter | (g.rightToLeft ? Qt::AlignLeft : Qt::AlignRight),
-                       timeLabel(hour));
+      if (cell.top() < labels.top()) continue;  // half under the headings
+      const QStaticText& laidOut = label(timeLabel(hour), q->font());
+      const qreal x = g.rightToLeft ? cell.left() : cell.right() + 1 - laidOut.size().width();
+      painter.drawStaticText(QPointF(x, y - laidOut.size().height() / 2), laidOut);
     }
     painter.restore();
   }

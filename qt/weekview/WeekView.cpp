@@ -45,8 +45,14 @@ QDate WeekViewPrivate::toDate(agenda::LocalDate date) {
   return QDate::fromJulianDay(date.time_since_epoch().count() + kJulianDayOfEpoch);
 }
 
-agenda::LocalTime WeekViewPrivate::toLocal(const QDateTime& dateTime, const QTimeZone& zone) {
-  const QDateTime shown = dateTime.toTimeZone(zone);
+agenda::LocalTime WeekViewPrivate::toLocal(const QDateTime& dateTime) const {
+  // Already the wall clock of the zone shown: local time under the system's
+  // zone, or the same zone. (A conversion of local time asks the C library,
+  // which reads the zone file again each time.)
+  const bool same = dateTime.timeSpec() == Qt::TimeZone
+                        ? dateTime.timeZone() == zone
+                        : dateTime.timeSpec() == Qt::LocalTime && zoneIsSystem;
+  const QDateTime shown = same ? dateTime : dateTime.toTimeZone(zone);
   return fromDate(shown.date()) + std::chrono::seconds{shown.time().msecsSinceStartOfDay() / 1000};
 }
 
@@ -102,8 +108,8 @@ std::optional<agenda::Event> WeekViewPrivate::readEvent(int row) const {
     event.start = fromDate(first);
     event.end = fromDate(after);
   } else {
-    event.start = toLocal(start, zone);
-    event.end = end.isValid() ? std::max(event.start, toLocal(end, zone)) : event.start;
+    event.start = toLocal(start);
+    event.end = end.isValid() ? std::max(event.start, toLocal(end)) : event.start;
   }
   const agenda::LocalTime rangeStart = fromDate(week);
   const agenda::LocalTime rangeEnd = fromDate(week.addDays(days));
@@ -453,6 +459,7 @@ void WeekView::setTimeZone(const QTimeZone& zone) {
   }
   if (zone == d->zone) return;
   d->zone = zone;
+  d->zoneIsSystem = zone == QTimeZone::systemTimeZone();
   d->rebuild();
   d->updateScrollBars();
   d->updateNowTimer();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QPersistentModelIndex>
+#include <QStaticText>
 #include <QTime>
 #include <QTimeZone>
 #include <optional>
@@ -45,6 +47,7 @@ class WeekViewPrivate {
   int days = 7;
   std::optional<Qt::DayOfWeek> firstDay;  // set explicitly; else the locale's
   QTimeZone zone = QTimeZone::systemTimeZone();
+  bool zoneIsSystem = true;
   QTime scrollTime;  // invalid: follow workdayStart
   int hourHeight = 48;
   QTime workdayStart{8, 0};
@@ -68,6 +71,8 @@ class WeekViewPrivate {
   int cursorDay = 0;                 // the day of the current index's piece
   QTimer* nowTimer = nullptr;        // a child of the view, named "hebdora_nowLineTimer"
   mutable int timeColumnCache = -1;  // for the current font and locale
+  // Headings and time labels laid out once (by font and text).
+  mutable QHash<QString, QStaticText> labels;
 
   // ---- Days and time ----
   Qt::DayOfWeek effectiveFirstDay() const;
@@ -75,7 +80,8 @@ class WeekViewPrivate {
   QDate dateOf(int day) const { return week.addDays(day); }
   int dayOf(QDate date) const;  // -1 when not shown
   QDate today() const;
-  static agenda::LocalTime toLocal(const QDateTime& dateTime, const QTimeZone& zone);
+  // A moment as the wall clock of the zone shown.
+  agenda::LocalTime toLocal(const QDateTime& dateTime) const;
   static QDate toDate(agenda::LocalDate date);
   static agenda::LocalDate fromDate(QDate date);
   // Shows the week of date (from its first day on or before it).
@@ -110,6 +116,7 @@ class WeekViewPrivate {
   // ---- Texts ----
   QString timeText(const agenda::Event& event) const;
   QString timeLabel(int hour) const;
+  const QStaticText& label(const QString& text, const QFont& font) const;
   int timeColumnWidth() const;
 
   // ---- Painting ----

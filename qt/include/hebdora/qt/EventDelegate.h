@@ -22,10 +22,13 @@
 #include <QColor>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <memory>
 
 #include "hebdora/qt/HebdoraWeekViewExport.h"
 
 namespace hebdora {
+
+class EventDelegatePrivate;
 
 struct HEBDORAWEEKVIEW_EXPORT EventStyleOption : QStyleOptionViewItem {
   // The same type as a QStyleOptionViewItem (styles treat it as one); the
@@ -77,6 +80,9 @@ class HEBDORAWEEKVIEW_EXPORT EventDelegate : public QStyledItemDelegate {
   static QColor textColorOn(const QColor& background);
   // WCAG contrast ratio of two colours, 1 to 21.
   static qreal contrastRatio(const QColor& a, const QColor& b);
+
+ private:
+  std::unique_ptr<EventDelegatePrivate> d;
 };
 
 }  // namespace hebdora
