@@ -8,11 +8,11 @@ extern "C" {
 
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Recur.h"
 #include "hebdora/ical/Calendar.h"
 
 namespace hebdora::ical::detail {
@@ -31,9 +31,14 @@ icaltimetype WallTime(Seconds wall, bool isDate);
 // An instant of t (in its zone, or UTC when t is UTC): UTC seconds. For a
 // floating t (no zone), its wall seconds.
 Seconds Instant(const icaltimetype& t);
+// The offset of zone's wall clock from UTC at a UTC instant (0 for UTC or
+// no zone), for any instant of the years 1 to 9999.
+Seconds OffsetAt(Seconds utc, const icaltimezone* zone);
 // The wall-clock seconds of a UTC instant in zone.
 Seconds WallIn(Seconds utc, const icaltimezone* zone);
-// The UTC instant of a wall-clock time in zone.
+// The UTC instant of a wall-clock time in zone, by RFC 5545 (3.3.5): a time
+// that occurs twice is its first occurrence; a time in a gap is read with
+// the offset before the gap.
 Seconds UtcOf(Seconds wall, const icaltimezone* zone);
 
 // The wall seconds of 0:00 on the Sunday that begins the Sunday-Saturday
@@ -69,31 +74,24 @@ struct Event {
   std::string RecurrenceStamp;  // the RECURRENCE-ID as sMisc writes it
 };
 
-// What fills have learnt of one rule, so that later weeks need not ask libical
-// again (kept under CalendarSet::State::CacheLock).
-struct RuleCache {
-  static constexpr Seconds kUnknown = std::numeric_limits<Seconds>::min();
-  // The start of the last occurrence of a rule that a fill walked from
-  // DTSTART to its end (a COUNT or UNTIL rule).
-  Seconds CountEnd = kUnknown;
-  // No occurrence of the rule starts strictly between GapFrom and GapTo: what
-  // the last fill saw from its starting point to the first start past its week.
-  Seconds GapFrom = kUnknown;
-  Seconds GapTo = kUnknown;
-};
-
 // A recurring series: the master event with its rules. Occurrences are worked
-// out per week and never stored.
+// out per call and never stored. Keys are instants (UTC seconds), or wall
+// seconds for a floating or DATE series, as Event::Start is.
 struct Series {
   Event Master;
-  icaltimetype DtStart{};                 // DTSTART as written, with its zone
-  std::vector<std::string> Rules;         // RRULE texts
-  mutable std::vector<RuleCache> Caches;  // per rule
-  std::vector<icaltimetype> Dates;        // RDATE values, with their zones
-  std::vector<Seconds> Excluded;          // EXDATE keys and overridden/cancelled ids, sorted
-  std::vector<Seconds> ExcludedDays;      // EXDATE DATE values (wall day starts), sorted
-  int NominalDays = 0;                    // the nominal days of a DURATION (or a DATE event's days)
-  Seconds ExactSeconds = 0;               // the exact part of the duration
+  // DTSTART's zone: null for a floating or DATE series, whose wall clock is
+  // the key.
+  const icaltimezone* Zone = nullptr;
+  Seconds WallStart = 0;              // DTSTART on the series' wall clock
+  std::vector<recur::Rule> Rules;     // RRULEs, UNTIL on the series' wall clock
+  std::vector<Seconds> Dates;         // RDATE keys
+  std::vector<Seconds> Excluded;      // EXDATE keys and overridden/cancelled ids, sorted
+  std::vector<Seconds> ExcludedDays;  // EXDATE DATE values (wall day starts), sorted
+  int NominalDays = 0;                // the nominal days of a DURATION (or a DATE event's days)
+  Seconds ExactSeconds = 0;           // the exact part of the duration
+  // The key of a wall time of the series, and back.
+  Seconds KeyOf(Seconds wall) const { return Zone == nullptr ? wall : UtcOf(wall, Zone); }
+  Seconds WallOf(Seconds key) const { return Zone == nullptr ? key : WallIn(key, Zone); }
 };
 
 struct LoadedSource {
@@ -123,9 +121,6 @@ struct CalendarSet::State {
   detail::Seconds LongestFloating = 0;  // within Floating
   std::vector<detail::Series> Series;
   bool Sorted = true;
-  // FillWeek is const and may be called from several threads; the series'
-  // caches are its only writes.
-  mutable std::mutex CacheLock;
 
   ~State();
   void Sort();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <unordered_map>
+#include <variant>
 
 #include "Internal.h"
 
@@ -360,7 +361,7 @@ class Loader {
 
   static bool Usable(const icaltimetype& t) {
     if (icaltime_is_null_time(t)) return false;
-    if (t.year < 1583 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
+    if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
     if (t.day < 1 || t.day > icaltime_days_in_month(t.month, t.year)) return false;
     if (t.is_date) return true;
     return t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
@@ -632,27 +633,57 @@ class Loader {
     }
     e.End = EndOf(start, nominalDays, exact);
 
-    std::vector<std::string> rules;
+    // A zoned series' wall clock is its zone's; a DATE or floating one's is its key.
+    const icaltimezone* zone = e.Floating ? nullptr : start.zone;
+    // A DATE value of a series with a zone: that day's midnight in the zone.
+    const auto dayKey = [&](const icaltimetype& t) {
+      const Seconds wall = detail::WallSeconds(t);
+      return zone == nullptr ? wall : detail::UtcOf(wall, zone);
+    };
+    std::vector<recur::Rule> rules;
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-      icalrecurrencetype r = icalproperty_get_rrule(p);
-      if (r.freq == ICAL_NO_RECURRENCE) {
+      const icalrecurrencetype r = icalproperty_get_rrule(p);
+      auto parsed = recur::fromLibical(r);
+      if (auto* why = std::get_if<std::string>(&parsed)) {
         Problem(line, Label(e) + ": RRULE '" + TextOf(icalproperty_get_value_as_string(p)) +
-                          "' cannot be read; left out of the series");
+                          "' cannot be used (" + *why + "); left out of the series");
         continue;
       }
-      char* text = icalrecurrencetype_as_string_r(&r);
-      rules.emplace_back(TextOf(text));
-      icalmemory_free_buffer(text);
+      recur::Rule rule = std::get<recur::Rule>(std::move(parsed));
+      if (e.IsDate && (rule.frequency == recur::Frequency::Hourly ||
+                       rule.frequency == recur::Frequency::Minutely ||
+                       rule.frequency == recur::Frequency::Secondly || !rule.byHour.empty() ||
+                       !rule.byMinute.empty() || !rule.bySecond.empty())) {
+        // An all-day series has days, not times: a rule that places times
+        // would make all-day events at hours of the day.
+        Problem(line, Label(e) + ": RRULE '" + TextOf(icalproperty_get_value_as_string(p)) +
+                          "' cannot be used (it places times, and the event is all-day); left "
+                          "out of the series");
+        continue;
+      }
+      if (rule.until && !icaltime_is_null_time(r.until)) {
+        Seconds until = detail::WallSeconds(r.until);
+        // A UTC UNTIL of a zoned series is read on the series' clock; a DATE
+        // UNTIL of a timed series takes in the whole of its day.
+        if (icaltime_is_utc(r.until) && zone != nullptr) until = detail::WallIn(until, zone);
+        if (r.until.is_date && !e.IsDate) until += detail::kDay - 1;
+        rule.until = recur::LocalTime{std::chrono::seconds{until}};
+      }
+      rules.push_back(std::move(rule));
     }
-    std::vector<icaltimetype> dates;
+    std::vector<Seconds> dates;
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
       icaltimetype t;
       std::string rwhy;
       if (TimeOf(p, t, rwhy)) {
-        if (t.zone == nullptr && !t.is_date && !e.Floating) t.zone = start.zone;
-        dates.push_back(t);
+        if (t.is_date) {
+          dates.push_back(dayKey(t));
+        } else {
+          if (t.zone == nullptr && !e.Floating) t.zone = start.zone;
+          dates.push_back(detail::Instant(t));
+        }
       } else {
         Problem(line, Label(e) + ": RDATE " + rwhy + "; left out");
       }
@@ -669,9 +700,9 @@ class Loader {
     }
 
     detail::Series s;
-    s.DtStart = start;
+    s.Zone = zone;
+    s.WallStart = detail::WallSeconds(start);
     s.Rules = std::move(rules);
-    s.Caches.resize(s.Rules.size());
     s.Dates = std::move(dates);
     s.NominalDays = nominalDays;
     s.ExactSeconds = exact;
@@ -696,12 +727,13 @@ class Loader {
     ++Events;
   }
 
-  // The end of an occurrence that starts at start (in its zone).
+  // The end of an occurrence that starts at start (in its zone): its nominal
+  // days on the wall clock, then its exact seconds.
   static Seconds EndOf(const icaltimetype& start, int nominalDays, Seconds exact) {
     if (nominalDays == 0) return detail::Instant(start) + exact;
-    icaltimetype t = start;
-    icaltime_adjust(&t, nominalDays, 0, 0, 0);
-    return detail::Instant(t) + exact;
+    const Seconds wall = detail::WallSeconds(start) + Seconds{nominalDays} * detail::kDay;
+    if (start.is_date || start.zone == nullptr || icaltime_is_utc(start)) return wall + exact;
+    return detail::UtcOf(wall, start.zone) + exact;
   }
 
   void Add(Event e) {

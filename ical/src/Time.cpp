@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Clock arithmetic on wall-clock and UTC seconds; zone conversions go
-// through libical.
+// Clock arithmetic on wall-clock and UTC seconds. A zone's offset at an
+// instant comes from libical; reading a wall time as an instant is done here.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -50,22 +51,43 @@ icaltimetype WallTime(Seconds wall, bool isDate) {
 
 Seconds Instant(const icaltimetype& t) {
   if (t.is_date || t.zone == nullptr || icaltime_is_utc(t)) return WallSeconds(t);
-  return static_cast<Seconds>(icaltime_as_timet_with_zone(t, t.zone));
+  return UtcOf(WallSeconds(t), t.zone);
 }
 
-Seconds WallIn(Seconds utc, const icaltimezone* zone) {
-  if (zone == nullptr || zone == icaltimezone_get_utc_timezone()) return utc;
+Seconds OffsetAt(Seconds utc, const icaltimezone* zone) {
+  if (zone == nullptr || zone == icaltimezone_get_utc_timezone()) return 0;
+  // Zones change by rules of the Gregorian calendar, which repeats itself
+  // every 400 years to the weekday; libical works the rules out only up to
+  // 2582. A far year reads the offset of the same moment 400 years (or a
+  // multiple) earlier, within the years that libical covers.
+  constexpr Seconds kFourHundredYears = 146097 * kDay;
+  constexpr Seconds kProjectedUpTo = 14735 * kDay * 10;  // about 2373-06-05, all rules
+  if (utc > kProjectedUpTo) {
+    const Seconds periods = (utc - kProjectedUpTo) / kFourHundredYears + 1;
+    utc -= periods * kFourHundredYears;
+  }
   icaltimetype t = WallTime(utc, false);
   t.zone = icaltimezone_get_utc_timezone();
-  icaltimezone_convert_time(&t, icaltimezone_get_utc_timezone(), const_cast<icaltimezone*>(zone));
-  return WallSeconds(t);
+  int daylight = 0;
+  return icaltimezone_get_utc_offset_of_utc_time(const_cast<icaltimezone*>(zone), &t, &daylight);
 }
+
+Seconds WallIn(Seconds utc, const icaltimezone* zone) { return utc + OffsetAt(utc, zone); }
 
 Seconds UtcOf(Seconds wall, const icaltimezone* zone) {
   if (zone == nullptr || zone == icaltimezone_get_utc_timezone()) return wall;
-  icaltimetype t = WallTime(wall, false);
-  t.zone = zone;
-  return static_cast<Seconds>(icaltime_as_timet_with_zone(t, zone));
+  // The offsets in effect a day before and a day after: every wall time
+  // within a day of a change is read by one of them (zones change at most
+  // once a day). A time that occurs twice is the first of the two (the
+  // larger offset); a time that a change skips is read with the offset
+  // before the change, as RFC 5545 (3.3.5) has it.
+  const Seconds before = OffsetAt(wall - kDay, zone);
+  const Seconds after = OffsetAt(wall + kDay, zone);
+  const Seconds first = std::max(before, after);
+  const Seconds second = std::min(before, after);
+  if (OffsetAt(wall - first, zone) == first) return wall - first;
+  if (OffsetAt(wall - second, zone) == second) return wall - second;
+  return wall - before;
 }
 
 std::string Stamp(Seconds s, bool utc, bool isDate) {

@@ -44,16 +44,21 @@ TEST(Bounds, ARuleOfEverySecondIsCutAtTheLimitAndTheCutCounted) {
   EXPECT_EQ(control.Times()->Count(), 50);
 }
 
-TEST(Bounds, ACountRuleFarBeforeTheWeekIsWalkedWithinItsStepLimit) {
+TEST(Bounds, ACountRuleOfHoursStartedYearsBeforeShowsItsWeek) {
   CalendarSet set;
-  ASSERT_TRUE(set.AddText(
-      Calendar("BEGIN:VEVENT\r\nUID:minutes\r\nDTSTART:20200101T000000Z\r\n"
-               "RRULE:FREQ=MINUTELY;COUNT=100000000\r\nSUMMARY:Minutes\r\nEND:VEVENT\r\n"),
-      "minutes"));
+  ASSERT_TRUE(
+      set.AddText(Calendar("BEGIN:VEVENT\r\nUID:hours\r\nDTSTART:20200101T000000Z\r\n"
+                           "RRULE:FREQ=HOURLY;COUNT=100000\r\nSUMMARY:Hours\r\nEND:VEVENT\r\n"),
+                  "hours"));
   THebdora control(nullptr);
-  const FillResult result = set.FillWeek(control, Date(2026, 1, 5), {.Zone = "UTC"});
-  EXPECT_EQ(result.Occurrences, 0u);
-  EXPECT_EQ(result.CutSeries, 1u);
+  // 100,000 hours from 2020 end on Thursday 29 May 2031 at 15:00.
+  const FillResult week = set.FillWeek(control, Date(2026, 1, 5), {.Zone = "UTC"});
+  EXPECT_EQ(week.Occurrences, 7u * 24);
+  EXPECT_TRUE(week.Cuts.empty());
+  const FillResult last = set.FillWeek(control, Date(2031, 5, 29), {.Zone = "UTC"});
+  // Sunday 25 May to Thursday 29 May 15:00, that hour included.
+  EXPECT_EQ(last.Occurrences, 4u * 24 + 16);
+  EXPECT_TRUE(last.Cuts.empty());
 }
 
 TEST(Bounds, TenThousandExdatesEachTakeTheirOccurrenceAway) {

@@ -173,7 +173,7 @@ TEST(Events, BoundsAreKeptAndEveryCutSeriesNamed) {
   EXPECT_EQ(r.Events.back().id, "tick/20260105T091800Z");
 
   // With no time at all, the series is cut for want of it; single events are still shown.
-  options.Budget = milliseconds{0};
+  options.MaxSteps = 0;
   const RangeResult none = set.Events(Day(2026, 1, 5), 1, options);
   ASSERT_EQ(none.Cuts.size(), 1u);
   EXPECT_EQ(none.Cuts[0].Reason, SeriesCut::Why::Budget);

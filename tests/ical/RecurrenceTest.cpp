@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ICalTestSupport.h"
+#include "recur/RecurTestSupport.h"
 
 extern "C" {
 #include <libical/ical.h>
@@ -171,10 +172,9 @@ TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
   }
 }
 
-// A rule with day parts is asked of libical only for weeks where a day could
-// match them; each week shows what libical's iterator, walked from DTSTART,
-// gives for it.
-TEST(RecurrenceDayParts, WeeksShowWhatLibicalsIteratorGives) {
+// The fills work each rule out only near the days asked for; each week
+// shows what the plain walk of the rule from DTSTART gives for it.
+TEST(RecurrenceDayParts, WeeksShowWhatThePlainWalkFromDtstartGives) {
   const std::vector<std::string> rules = {
       "FREQ=MONTHLY;BYMONTHDAY=15",
       "FREQ=MONTHLY;BYMONTHDAY=-1",
@@ -211,34 +211,27 @@ TEST(RecurrenceDayParts, WeeksShowWhatLibicalsIteratorGives) {
   CalendarSet set;
   ASSERT_TRUE(set.AddText(text, "parts"));
 
-  // Every occurrence of each series, walked by libical from DTSTART, as FillWeek stamps it.
+  // Every occurrence of each series, walked from DTSTART, as FillWeek stamps it.
   icaltimezone* berlin = icaltimezone_get_builtin_timezone("Europe/Berlin");
   std::map<std::string, std::vector<std::pair<double, std::string>>> expected;
   for (const auto& [uid, rule] : series) {
     const bool zoned = uid[1] == '1';
-    icaltimetype start = icaltime_from_string(zoned ? "20250330T093000" : "20250305T090000");
-    if (zoned) start = icaltime_set_timezone(&start, berlin);
-    icalrecur_iterator* it =
-        icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), start);
-    ASSERT_NE(it, nullptr) << rule;
-    for (int n = 0; n < 2000; ++n) {
-      icaltimetype t = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(t) || t.year > 2027) break;
-      if (zoned) {
-        t.zone = berlin;
-        t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
-      }
-      const double day = Date(t.year, t.month, t.day);
-      expected[uid].emplace_back(day, icaltime_as_ical_string(t));
-    }
-    icalrecur_iterator_free(it);
-    // FillWeek always shows DTSTART, as libical's iterator does.
-    if (zoned) {
-      icaltimetype utc = icaltime_convert_to_zone(start, icaltimezone_get_utc_timezone());
-      expected[uid].emplace_back(Date(utc.year, utc.month, utc.day), icaltime_as_ical_string(utc));
-    } else {
-      expected[uid].emplace_back(Date(2025, 3, 5), "20250305T090000");
-    }
+    const std::string dtstart = zoned ? "20250330T093000" : "20250305T090000";
+    recur::Budget budget(std::chrono::seconds{10});
+    const auto walked = recur::expandByFullWalk(
+        recur::testing::MustParse(rule), recur::testing::Wall(dtstart),
+        recur::testing::Wall(dtstart), recur::testing::Wall("20280101"), budget,
+        [&](recur::LocalTime wall) {
+          icaltimetype t = icaltime_from_string(recur::testing::Stamp(wall).c_str());
+          if (zoned) {
+            // No start of these series falls in a gap or a repeated hour of Berlin.
+            t.zone = berlin;
+            t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+          }
+          expected[uid].emplace_back(Date(t.year, t.month, t.day), icaltime_as_ical_string(t));
+          return true;
+        });
+    ASSERT_EQ(walked, recur::Outcome::Complete) << rule;
   }
 
   THebdora control(nullptr);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -116,6 +117,9 @@ struct FillOptions {
   // The time the expansion may take in all; a series not worked out by then
   // is cut (SeriesCut::Why::Budget) and what was found is shown.
   std::chrono::milliseconds Budget{500};
+  // The same as a number of expansion steps, for callers whose results must
+  // not depend on the machine's speed (tests, fuzzing); whichever ends first.
+  std::uint64_t MaxSteps = std::numeric_limits<std::uint64_t>::max();
   // The control's texts are light (a dark palette): the colours FillWeek
   // chooses, for a source without COLOR and for each category, come from the
   // dark set so that the texts stay readable. A calendar's own COLOR is kept.
@@ -142,6 +146,7 @@ struct RangeOptions {
   // (RangeResult::LeftOut).
   std::size_t MaxEvents = 20000;
   std::chrono::milliseconds Budget{500};  // as in FillOptions
+  std::uint64_t MaxSteps = std::numeric_limits<std::uint64_t>::max();
 };
 
 struct RangeResult {
