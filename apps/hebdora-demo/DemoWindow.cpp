@@ -93,6 +93,24 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   connect(m_calendar, &THebdoraWidget::timeActivated, this, &DemoWindow::showClickedTime);
   connect(m_users, &QComboBox::currentIndexChanged, this,
           [this](int index) { filterUsers(index); });
+  // A series cut short is said in the status bar, so that nothing is left out unseen.
+  auto* cuts = new QLabel(this);
+  statusBar()->addPermanentWidget(cuts);
+  cuts->hide();
+  connect(m_feed, &CalendarFeed::refilled, this, [this, cuts] {
+    const ical::FillResult& filled = m_feed->lastFill();
+    cuts->setVisible(!filled.Cuts.empty() || filled.LeftOut > 0);
+    if (cuts->isHidden()) return;
+    QStringList lines;
+    for (const ical::SeriesCut& cut : filled.Cuts)
+      lines << QString::fromStdString(cut.Text(m_feed->options().MaxOccurrencesPerEvent));
+    if (filled.LeftOut > 0)
+      lines << QStringLiteral("%1 appointments beyond the limit are not shown").arg(filled.LeftOut);
+    cuts->setText(lines.first() + (lines.size() > 1
+                                       ? QStringLiteral(" (and %1 more)").arg(lines.size() - 1)
+                                       : QString()));
+    cuts->setToolTip(lines.join(QLatin1Char('\n')));
+  });
 
   m_calendar->showToday();
   showWeekTitle(m_calendar->week());

@@ -216,11 +216,19 @@ int Render(const Options& options, char* program) {
       hebdora::ical::FillOptions fill;
       fill.Zone = options.zone.value_or(std::string());
       fill.DarkPalette = dark;
+      hebdora::ical::FillResult filled;
       try {
-        calendars.FillWeek(week, options.week.value_or(vcl::Now()), fill);
+        filled = calendars.FillWeek(week, options.week.value_or(vcl::Now()), fill);
       } catch (const hebdora::ical::Error& e) {
         throw UsageError{"--zone: " + Printable(e.what(), kMessageLimit)};
       }
+      // Nothing is left out without a word.
+      for (const hebdora::ical::SeriesCut& cut : filled.Cuts)
+        std::cerr << kProgram << ": "
+                  << Printable(cut.Text(fill.MaxOccurrencesPerEvent), kMessageLimit) << '\n';
+      if (filled.LeftOut > 0)
+        std::cerr << kProgram << ": " << filled.LeftOut << " appointments beyond the limit of "
+                  << fill.MaxAppointments << " are not shown\n";
     }
     if (options.user) {
       week.SetShowAll(false);

@@ -217,6 +217,22 @@ TEST_F(RenderCli, CalendarsShowTheirWeekInTheZoneAndExportIt) {
   EXPECT_FALSE(fs::exists(dir / "week.png"));
 }
 
+TEST_F(RenderCli, ASeriesCutShortIsSaidOnStandardError) {
+  {
+    std::ofstream f(dir / "ticks.ics", std::ios::binary);
+    f << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:tick\r\n"
+         "DTSTART:20260105T090000Z\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n";
+  }
+  const RunResult r =
+      Run({"--ics", "ticks.ics", "--week", "2026-03-04", "--zone", "UTC", "--out", "t.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("hebdora-render: ticks: 'Tick' (tick): more than 500 occurrences in the "
+                       "days; the first 500 are shown\n"),
+            std::string::npos)
+      << r.err;
+}
+
 // Printable ASCII and line ends, with the one non-ASCII character the tests
 // feed in whole (é) allowed: nothing else of an input may reach the terminal.
 bool OnlyPrintable(std::string text) {
