@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The iCalendar loader on any bytes, then the week of 4-10 January 2026 in two
-// zones and the export of what the control shows.
+// zones, the same days as dated events, and the export of what the control
+// shows.
 //  - AddText raises nothing; each problem names the source, a line within the
 //    text and says what happened; the skipped list agrees with its counts.
 //  - FillWeek paints once and gives the control only texts it can paint, each
-//    box ending no earlier than it starts.
+//    box ending no earlier than it starts. Every fill ends within its budget
+//    (a number of expansion steps, so that runs do not depend on the
+//    machine, and a time), and names each series it cuts short.
+//  - Events gives the same occurrences as FillWeek, each ending no earlier
+//    than it starts.
 //  - The export of the control's week loads again without a problem and fills
 //    the same boxes (read with UserFrom::Categories).
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -26,6 +32,36 @@ namespace {
 using hebdora::THebdora;
 using hebdora::ical::CalendarSet;
 using hebdora::ical::FillOptions;
+
+// Bounded fills: a few thousand expansion steps and few occurrences keep a
+// run short whatever the rules; the time allowed is far above what they need.
+constexpr std::uint64_t kSteps = 20000;
+constexpr std::chrono::milliseconds kBudget{200};
+// A fill ends within its budget, with the boxes and the paint on top.
+constexpr std::chrono::milliseconds kWithin{1000};
+
+FillOptions Bounded(const char* zone) {
+  FillOptions options{.Zone = zone};
+  options.MaxOccurrencesPerEvent = 20;
+  options.MaxAppointments = 100;
+  options.Budget = kBudget;
+  options.MaxSteps = kSteps;
+  return options;
+}
+
+template <typename Fill>
+auto Timed(const char* what, Fill&& fill) {
+  const auto start = std::chrono::steady_clock::now();
+  auto result = fill();
+  const auto took = std::chrono::steady_clock::now() - start;
+  FUZZ_REQUIRE(
+      took < kWithin,
+      std::string(what) + " took " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+          " ms");
+  FUZZ_REQUIRE(result.CutSeries == result.Cuts.size(), std::string(what) + ": cuts miscounted");
+  return result;
+}
 
 using Box = std::tuple<std::string, std::string, std::string, std::string, std::string>;
 
@@ -107,14 +143,49 @@ int TestOne(const std::uint8_t* data, std::size_t size) {
     return 0;
   }
 
+  // The days of the week as dated events, in a zone with clock changes and
+  // in UTC; then the week in UTC on the control, which paints (most of a
+  // run's time, so it is done once), with as many occurrences as the events
+  // of UTC unless a bound ended one of the two at another place.
+  const auto range = [](const char* zone) {
+    const FillOptions fill = Bounded(zone);
+    hebdora::ical::RangeOptions options{.Zone = zone};
+    options.MaxOccurrencesPerEvent = fill.MaxOccurrencesPerEvent;
+    options.MaxEvents = fill.MaxAppointments;
+    options.Budget = fill.Budget;
+    options.MaxSteps = fill.MaxSteps;
+    return options;
+  };
+  const auto firstDay = std::chrono::local_days{std::chrono::year{2026} / 1 / 4};
+  hebdora::ical::RangeResult events;
+  for (const char* zone : {"America/New_York", "UTC"}) {
+    events = Timed("Events", [&] { return set.Events(firstDay, 7, range(zone)); });
+    for (const auto& e : events.Events)
+      FUZZ_REQUIRE(e.start <= e.end, "an event ends before it starts");
+  }
+
   hebdora::fuzz::FuzzedControl control;
   const vcl::TDateTime week = vcl::EncodeDate(2026, 1, 7);
-  for (const char* zone : {"America/New_York", "UTC"}) {
-    FUZZ_REQUIRE(control.Painting("FillWeek",
-                                  [&] { set.FillWeek(control.Control(), week, {.Zone = zone}); }),
-                 zone);
-  }
+  hebdora::ical::FillResult filled;
+  FUZZ_REQUIRE(control.Painting("FillWeek",
+                                [&] {
+                                  filled = Timed("FillWeek", [&] {
+                                    return set.FillWeek(control.Control(), week, Bounded("UTC"));
+                                  });
+                                }),
+               "UTC");
   const std::vector<Box> shown = Boxes(control.Control());
+  const auto budgetCut = [](const std::vector<hebdora::ical::SeriesCut>& cuts) {
+    return std::any_of(cuts.begin(), cuts.end(), [](const auto& c) {
+      return c.Reason == hebdora::ical::SeriesCut::Why::Budget;
+    });
+  };
+  if (!budgetCut(filled.Cuts) && !budgetCut(events.Cuts) && filled.LeftOut == 0 &&
+      events.LeftOut == 0) {
+    FUZZ_REQUIRE(events.Events.size() == filled.Occurrences,
+                 std::to_string(events.Events.size()) + " events, " +
+                     std::to_string(filled.Occurrences) + " occurrences");
+  }
 
   const auto exported = hebdora::ical::ExportWeek(control.Control(), week);
   FUZZ_REQUIRE(exported.Skipped.empty(), exported.Skipped.front());
@@ -122,16 +193,18 @@ int TestOne(const std::uint8_t* data, std::size_t size) {
   FUZZ_REQUIRE(again.AddText(exported.Text, "export"), exported.Text);
   FUZZ_REQUIRE(again.Problems().empty(), again.Problems().front().Text() + "\n" + exported.Text);
   hebdora::fuzz::FuzzedControl second;
+  FillOptions back = Bounded("UTC");
+  back.User = FillOptions::UserFrom::Categories;
   FUZZ_REQUIRE(second.Painting("FillWeek",
                                [&] {
-                                 again.FillWeek(
-                                     second.Control(), week,
-                                     {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
+                                 Timed("FillWeek of the export", [&] {
+                                   return again.FillWeek(second.Control(), week, back);
+                                 });
                                }),
                "the export");
   // A box's user is its source, which the export writes as its category.
-  const std::vector<Box> back = Boxes(second.Control());
-  FUZZ_REQUIRE(back == shown,
-               "shown:\n" + Describe(shown) + "read back:\n" + Describe(back) + exported.Text);
+  const std::vector<Box> readBack = Boxes(second.Control());
+  FUZZ_REQUIRE(readBack == shown,
+               "shown:\n" + Describe(shown) + "read back:\n" + Describe(readBack) + exported.Text);
   return 0;
 }
