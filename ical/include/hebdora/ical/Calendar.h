@@ -6,8 +6,11 @@
 // a THebdora; Events gives the occurrences of a range of days as dated events
 // (hebdora::agenda::Event) for the week view; both come from one expansion.
 // ExportWeek writes a control's appointments back as iCalendar.
-// libical does the parsing, the recurrence expansion and the time-zone work;
-// its parse tree is not kept once a source is loaded.
+// libical parses the files and gives each zone's offset at an instant; its
+// parse tree is not kept once a source is loaded. Recurrence rules are
+// expanded by the library itself, on each series' wall clock, and wall times
+// are read as instants as RFC 5545 (3.3.5) says, over the years 1 to 9999.
+// Every call that expands rules ends within its budget (FillOptions::Budget).
 #pragma once
 
 #include <chrono>
