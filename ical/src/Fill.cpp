@@ -373,16 +373,36 @@ RangeResult CalendarSet::Events(agenda::LocalDate first, int days,
   RangeResult result;
   result.CutSeries = x.Cuts.size();
   result.Cuts = std::move(x.Cuts);
+  // The earliest MaxEvents by (start, end, id): those up to the MaxEvents-th
+  // (start, end), ties with it included, are made into events and sorted.
+  std::vector<const Occurrence*> kept;
+  kept.reserve(x.Out.size());
+  for (const Occurrence& o : x.Out) kept.push_back(&o);
+  const auto span = [](const Occurrence* o) { return std::pair{o->Start, o->End}; };
+  const auto bySpan = [&](const Occurrence* a, const Occurrence* b) { return span(a) < span(b); };
+  if (kept.size() > options.MaxEvents) {
+    result.LeftOut = kept.size() - options.MaxEvents;
+    if (options.MaxEvents == 0) {
+      kept.clear();
+    } else {
+      const auto last = kept.begin() + static_cast<std::ptrdiff_t>(options.MaxEvents - 1);
+      std::nth_element(kept.begin(), last, kept.end(), bySpan);
+      const auto pivot = span(*last);
+      kept.erase(std::partition(kept.begin(), kept.end(),
+                                [&](const Occurrence* o) { return span(o) <= pivot; }),
+                 kept.end());
+    }
+  }
   std::vector<agenda::Event> events;
-  events.reserve(x.Out.size());
-  for (const Occurrence& o : x.Out) {
-    const Event& e = *o.Ev;
+  events.reserve(kept.size());
+  for (const Occurrence* o : kept) {
+    const Event& e = *o->Ev;
     const Source& source = d->SourceInfo[e.Source];
     agenda::Event a;
     a.id = e.Uid.empty() ? source.Name + ":" + std::to_string(e.Line) : e.Uid;
-    if (o.OfSeries) a.id += "/" + o.Stamp;
-    a.start = agenda::LocalTime{seconds{o.Start}};
-    a.end = agenda::LocalTime{seconds{o.End}};
+    if (o->OfSeries) a.id += "/" + o->Stamp;
+    a.start = agenda::LocalTime{seconds{o->Start}};
+    a.end = agenda::LocalTime{seconds{o->End}};
     a.allDay = e.IsDate;
     a.title = e.Summary;
     a.location = e.Location;
@@ -395,10 +415,7 @@ RangeResult CalendarSet::Events(agenda::LocalDate first, int days,
     if (a.end != b.end) return a.end < b.end;
     return a.id < b.id;
   });
-  if (events.size() > options.MaxEvents) {
-    result.LeftOut = events.size() - options.MaxEvents;
-    events.resize(options.MaxEvents);
-  }
+  if (events.size() > options.MaxEvents) events.resize(options.MaxEvents);
   result.Events = std::move(events);
   return result;
 }

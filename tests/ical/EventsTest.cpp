@@ -183,6 +183,30 @@ TEST(Events, BoundsAreKeptAndEveryCutSeriesNamed) {
   EXPECT_TRUE(set.Events(Day(2026, 1, 4), 1, options).Cuts.empty());
 }
 
+TEST(Events, TheEventsKeptAtTheBoundAreTheFirstInTheirOrder) {
+  // Equal starts and ends: the ids decide, whatever the order of the file.
+  std::string events;
+  for (const char* uid : {"e", "c", "a", "d", "b"}) {
+    events += std::string("BEGIN:VEVENT\r\nUID:") + uid +
+              "\r\nDTSTART:20260105T090000Z\r\nDTEND:20260105T100000Z\r\nEND:VEVENT\r\n";
+  }
+  events +=
+      "BEGIN:VEVENT\r\nUID:early\r\nDTSTART:20260105T080000Z\r\nDTEND:20260105T110000Z\r\n"
+      "END:VEVENT\r\n";
+  CalendarSet set;
+  ASSERT_TRUE(set.AddText(Calendar("", events), "ties"));
+  for (const std::size_t max : {0u, 1u, 3u, 6u}) {
+    RangeOptions options{.Zone = "UTC"};
+    options.MaxEvents = max;
+    const RangeResult r = set.Events(Day(2026, 1, 5), 1, options);
+    std::vector<std::string> ids;
+    for (const agenda::Event& e : r.Events) ids.push_back(e.id);
+    const std::vector<std::string> all = {"early", "a", "b", "c", "d", "e"};
+    EXPECT_EQ(ids, std::vector<std::string>(all.begin(), all.begin() + max)) << max;
+    EXPECT_EQ(r.LeftOut, 6 - max);
+  }
+}
+
 TEST(Events, BadRangesAreRefusedWithAClearError) {
   const CalendarSet set = WorkAndHome();
   const struct {
