@@ -11,20 +11,30 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstddef>
 
 #include "Palette.h"
+#include "SampleCalendars.h"
 #include "SampleWeek.h"
 #include "hebdora/qt/CalendarFeed.h"
+#include "hebdora/qt/CalendarModel.h"
+#include "hebdora/qt/EventRoles.h"
 #include "hebdora/qt/THebdoraWidget.h"
+#include "hebdora/qt/WeekView.h"
 
 namespace hebdora::demo {
 
 namespace {
 
 QString DayText(const QDate& day) { return day.toString(QStringLiteral("ddd d MMM yyyy")); }
+
+// The locale chooser's entries: a name Qt knows, shown in its own language.
+constexpr const char* kLocales[] = {"en_US", "en_GB", "de_DE", "fr_FR", "es_ES",
+                                    "ar_EG", "he_IL", "ja_JP", "zh_CN"};
 
 }  // namespace
 
@@ -54,7 +64,10 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
 
   m_calendar = new THebdoraWidget(central);
   column->addWidget(m_calendar, 1);
-  setCentralWidget(central);
+  m_tabs = new QTabWidget(this);
+  m_tabs->addTab(central, QStringLiteral("&Classic"));
+  m_tabs->addTab(makeWeekViewTab(), QStringLiteral("&Week view"));
+  setCentralWidget(m_tabs);
   m_feed = new CalendarFeed(m_calendar);
   // Calendars without a COLOR of their own get colours the palette's box texts read on.
   ical::FillOptions options;
@@ -116,10 +129,138 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   showWeekTitle(m_calendar->week());
 }
 
+QWidget* DemoWindow::makeWeekViewTab() {
+  auto* tab = new QWidget(this);
+  auto* column = new QVBoxLayout(tab);
+  auto* bar = new QHBoxLayout;
+  auto* previous = new QPushButton(QStringLiteral("<"), tab);
+  previous->setToolTip(QStringLiteral("Previous week"));
+  auto* today = new QPushButton(QStringLiteral("Today"), tab);
+  auto* next = new QPushButton(QStringLiteral(">"), tab);
+  next->setToolTip(QStringLiteral("Next week"));
+  m_viewWeek = new QLabel(tab);
+  m_locales = new QComboBox(tab);
+  m_locales->addItem(QStringLiteral("System locale"), QString());
+  for (const char* name : kLocales) {
+    const QLocale locale(QString::fromLatin1(name));
+    m_locales->addItem(locale.nativeLanguageName() + QStringLiteral(" (") +
+                           locale.nativeTerritoryName() + QLatin1Char(')'),
+                       QString::fromLatin1(name));
+  }
+  m_zoom = new QSlider(Qt::Horizontal, tab);
+  m_zoom->setRange(16, 200);
+  m_zoom->setToolTip(QStringLiteral("Zoom: pixels per hour (also Ctrl+wheel)"));
+  m_zoom->setMinimumWidth(100);
+  m_zoom->setMaximumWidth(160);
+  bar->addWidget(previous);
+  bar->addWidget(today);
+  bar->addWidget(next);
+  bar->addSpacing(12);
+  bar->addWidget(m_viewWeek, 1);
+  bar->addWidget(new QLabel(QStringLiteral("Locale:"), tab));
+  bar->addWidget(m_locales);
+  bar->addWidget(new QLabel(QStringLiteral("Zoom:"), tab));
+  bar->addWidget(m_zoom);
+  column->addLayout(bar);
+
+  m_view = new WeekView(tab);
+  m_view->setShowWeekNumbers(true);
+  m_model = new CalendarModel(this);
+  m_model->follow(m_view);
+  for (const auto& sample : apps::SampleCalendars()) {
+    m_model->addText(
+        QByteArray(sample.text.data(), static_cast<qsizetype>(sample.text.size())),
+        QString::fromUtf8(sample.name.data(), static_cast<qsizetype>(sample.name.size())));
+  }
+  m_view->setModel(m_model);
+  column->addWidget(m_view, 1);
+  m_zoom->setValue(m_view->hourHeight());
+
+  connect(previous, &QPushButton::clicked, m_view, &WeekView::showPreviousWeek);
+  connect(next, &QPushButton::clicked, m_view, &WeekView::showNextWeek);
+  connect(today, &QPushButton::clicked, m_view, &WeekView::showToday);
+  connect(m_zoom, &QSlider::valueChanged, m_view, &WeekView::setHourHeight);
+  connect(m_view, &WeekView::hourHeightChanged, m_zoom, &QSlider::setValue);
+  connect(m_locales, &QComboBox::currentIndexChanged, this, &DemoWindow::applyLocale);
+  connect(m_view, &WeekView::weekChanged, this, &DemoWindow::showViewWeek);
+  showViewWeek();
+  connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+    m_hover->setText(
+        QStringLiteral("Opened %1, %2 (%3)")
+            .arg(index.data(Qt::DisplayRole).toString(),
+                 index.data(StartRole).toDateTime().toString(QStringLiteral("ddd H:mm")),
+                 index.data(CalendarRole).toString()));
+  });
+  connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    m_hover->setText(index.data(Qt::DisplayRole).toString() + QStringLiteral(", ") +
+                     index.data(LocationRole).toString());
+  });
+  connect(m_view, &WeekView::dateTimeClicked, this, &DemoWindow::showClickedTime);
+  connect(m_model, &CalendarModel::eventsCut, this, &DemoWindow::showEventCuts);
+  return tab;
+}
+
+void DemoWindow::showViewWeek() {
+  const QDate first = m_view->week();
+  const QDate last = first.addDays(m_view->days() - 1);
+  const QLocale locale = m_view->locale();
+  m_viewWeek->setText(QStringLiteral("%1 \u2013 %2 (week %3)")
+                          .arg(locale.toString(first, QLocale::ShortFormat),
+                               locale.toString(last, QLocale::ShortFormat),
+                               // the ISO week of the days' middle, as the view shows it
+                               locale.toString(first.addDays(3).weekNumber())));
+}
+
+void DemoWindow::showWeekViewTab() { m_tabs->setCurrentIndex(1); }
+
+bool DemoWindow::chooseLocale(const QString& name) {
+  const int index = m_locales->findData(name);
+  if (index >= 0) {
+    m_locales->setCurrentIndex(index);
+    applyLocale(index);
+    return true;
+  }
+  const QLocale locale(name);
+  if (locale.language() == QLocale::C && name != QLatin1String("C")) return false;
+  m_locales->addItem(locale.nativeLanguageName(), name);
+  m_locales->setCurrentIndex(m_locales->count() - 1);
+  return true;
+}
+
+void DemoWindow::applyLocale(int index) {
+  const QString name = m_locales->itemData(index).toString();
+  const QLocale locale = name.isEmpty() ? QLocale() : QLocale(name);
+  m_view->setLocale(locale);
+  m_view->setLayoutDirection(locale.textDirection());
+  showViewWeek();
+}
+
+void DemoWindow::showEventCuts(const QStringList& series, int leftOut) {
+  QStringList parts;
+  if (!series.isEmpty())
+    parts << QStringLiteral("%1 series cut short: ").arg(series.size()) +
+                 series.mid(0, 3).join(QStringLiteral(", ")) +
+                 (series.size() > 3 ? QStringLiteral(", ...") : QString());
+  if (leftOut > 0) parts << QStringLiteral("%1 events left out").arg(leftOut);
+  statusBar()->showMessage(parts.join(QStringLiteral("; ")), 10000);
+}
+
 QStringList DemoWindow::openCalendars(const QStringList& files) {
   const std::size_t before = m_feed->calendars().Problems().size();
   for (const QString& path : files) m_feed->addFile(path);
   listSources();
+  // The week view shows the same calendars: the sample goes once a file loads.
+  if (m_sampleCalendars) {
+    ical::CalendarSet opened;
+    bool loaded = false;
+    for (const QString& path : files) loaded = opened.AddFile(path.toStdString()) || loaded;
+    if (loaded) {
+      m_sampleCalendars = false;
+      m_model->setCalendars(std::move(opened));
+    }
+  } else {
+    for (const QString& path : files) m_model->addFile(path);
+  }
   return m_feed->problemsSince(before);
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The demo's main window: the week calendar with the sample appointments,
-// week navigation, a user filter, a status bar, and File > Open calendar...
-// for real calendars.
+// The demo's main window, two tabs over the same calendars: the classic week
+// calendar with the sample appointments, week navigation and a user filter,
+// and the week view with the sample calendars of dated events, a locale
+// chooser and a zoom; a status bar, and File > Open calendar... for real
+// calendars.
 #pragma once
 
 #include <QDate>
@@ -11,10 +13,14 @@
 
 class QComboBox;
 class QLabel;
+class QSlider;
+class QTabWidget;
 
 namespace hebdora {
 class CalendarFeed;
+class CalendarModel;
 class THebdoraWidget;
+class WeekView;
 }  // namespace hebdora
 
 namespace hebdora::demo {
@@ -29,6 +35,17 @@ class DemoWindow : public QMainWindow {
   QLabel& hoverLabel() noexcept { return *m_hover; }
   QLabel& clickLabel() noexcept { return *m_click; }
   QComboBox& userFilter() noexcept { return *m_users; }
+  WeekView& weekView() noexcept { return *m_view; }
+  CalendarModel& calendarModel() noexcept { return *m_model; }
+  QComboBox& localeChooser() noexcept { return *m_locales; }
+  QSlider& zoom() noexcept { return *m_zoom; }
+  QTabWidget& tabs() noexcept { return *m_tabs; }
+
+  // Shows the week view's tab.
+  void showWeekViewTab();
+  // Gives the week view the locale of name ("de_DE"; empty: the system's),
+  // as the locale chooser does; false for a locale Qt does not know.
+  bool chooseLocale(const QString& name);
 
   // Opens iCalendar files as sources of the calendar: from then on each week
   // shows its own occurrences, and the user filter lists the sources in their
@@ -42,6 +59,10 @@ class DemoWindow : public QMainWindow {
   void showActivated(int index);
   void chooseCalendars();
   void listSources();
+  QWidget* makeWeekViewTab();
+  void applyLocale(int index);
+  void showViewWeek();
+  void showEventCuts(const QStringList& series, int leftOut);
 
   THebdoraWidget* m_calendar = nullptr;
   CalendarFeed* m_feed = nullptr;
@@ -49,6 +70,13 @@ class DemoWindow : public QMainWindow {
   QComboBox* m_users = nullptr;
   QLabel* m_hover = nullptr;
   QLabel* m_click = nullptr;
+  QTabWidget* m_tabs = nullptr;
+  WeekView* m_view = nullptr;
+  CalendarModel* m_model = nullptr;
+  QComboBox* m_locales = nullptr;
+  QSlider* m_zoom = nullptr;
+  QLabel* m_viewWeek = nullptr;
+  bool m_sampleCalendars = true;  // the model shows the built-in sample, not opened files
 };
 
 }  // namespace hebdora::demo

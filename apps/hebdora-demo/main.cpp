@@ -6,6 +6,8 @@
 //   --palette NAME     light (the platform's palette) or dark (Fusion's dark scheme)
 //   --ics FILE         open an iCalendar file (repeatable), as File > Open calendar... does
 //   --week YYYY-MM-DD  show the week of that date instead of today's
+//   --tab NAME         classic (default) or week: the tab shown first
+//   --locale NAME      the week view's locale, such as de_DE or ar_EG
 //
 // Exit codes: 0 normal end, 1 the screenshot could not be taken or written
 // (also when --quit-after comes first), 2 bad command line.
@@ -20,6 +22,7 @@
 #include "DemoWindow.h"
 #include "Palette.h"
 #include "hebdora/qt/THebdoraWidget.h"
+#include "hebdora/qt/WeekView.h"
 
 namespace {
 
@@ -74,6 +77,12 @@ struct CommandLine {
       QStringLiteral("light (the platform's palette, the default) or dark (Fusion's dark scheme)."),
       QStringLiteral("NAME")};
 
+  QCommandLineOption tab{QStringLiteral("tab"),
+                         QStringLiteral("classic (the default) or week: the tab shown first."),
+                         QStringLiteral("NAME")};
+  QCommandLineOption locale{QStringLiteral("locale"),
+                            QStringLiteral("The week view's locale, such as de_DE or ar_EG."),
+                            QStringLiteral("NAME")};
   CommandLine() {
     parser.setApplicationDescription(
         QStringLiteral("The Hebdora week calendar with a sample week."));
@@ -83,6 +92,8 @@ struct CommandLine {
     parser.addOption(palette);
     parser.addOption(ics);
     parser.addOption(week);
+    parser.addOption(tab);
+    parser.addOption(locale);
   }
 };
 
@@ -155,13 +166,28 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  const QString tab = parser.value(line.tab);
+  if (parser.isSet(line.tab) && tab != QLatin1String("classic") && tab != QLatin1String("week")) {
+    std::fprintf(stderr, "hebdora-demo: --tab is classic or week, not %s\n", qPrintable(tab));
+    return 2;
+  }
+
   bool screenshotPending = false;  // outlives the window and its timers
   hebdora::demo::DemoWindow window;
-  if (week.isValid()) window.calendar().setWeek(week);
+  if (parser.isSet(line.locale) && !window.chooseLocale(parser.value(line.locale))) {
+    std::fprintf(stderr, "hebdora-demo: --locale %s is not a locale Qt knows\n",
+                 qPrintable(parser.value(line.locale)));
+    return 2;
+  }
+  if (tab == QLatin1String("week")) window.showWeekViewTab();
+  if (week.isValid()) {
+    window.calendar().setWeek(week);
+    window.weekView().setWeek(week);
+  }
   // What cannot be read is told, and the rest of the calendars are shown.
   for (const QString& problem : window.openCalendars(parser.values(line.ics)))
     std::fprintf(stderr, "hebdora-demo: %s\n", qPrintable(problem));
-  window.resize(760, 520);
+  window.resize(1100, 800);
   window.show();
 
   if (parser.isSet(screenshot))

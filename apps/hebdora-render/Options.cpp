@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -95,6 +96,93 @@ void ParseScale(Options& options, const std::string& text) {
   options.scale = value;
 }
 
+// A time of day H:MM or HH:MM (0:00 to 24:00) as minutes since midnight.
+bool EndsWithPdf(const std::string& out) {
+  if (out.size() < 4) return false;
+  std::string end = out.substr(out.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".pdf";
+}
+
+std::optional<int> ParseMinute(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 2 || text.size() != colon + 3)
+    return std::nullopt;
+  const auto h = ParseBounded(text.substr(0, colon), 0, 24);
+  const auto m = ParseBounded(text.substr(colon + 1), 0, 59);
+  if (!h || !m || (*h == 24 && *m != 0)) return std::nullopt;
+  return *h * 60 + *m;
+}
+
+void ParseView(Options& options, const std::string& text) {
+  if (text != "classic" && text != "week") {
+    throw UsageError{"--view: " + Quote(text) + " is neither classic nor week"};
+  }
+  options.view = text == "week" ? Options::View::Week : Options::View::Classic;
+}
+
+// Letters, digits, '_', '-', '.' and '@' as locale names have them; whether
+// Qt knows the locale is checked once Qt runs.
+void ParseLocale(Options& options, const std::string& text) {
+  const bool plain =
+      !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.' || c == '@';
+      });
+  if (!plain) throw UsageError{"--locale: " + Quote(text) + " is not a locale name such as de_DE"};
+  options.locale = text;
+}
+
+void ParseDays(Options& options, const std::string& text) {
+  const auto days = ParseBounded(text, 1, 7);
+  if (!days) throw UsageError{"--days: " + Quote(text) + " is not a number from 1 to 7"};
+  options.days = *days;
+}
+
+void ParseScrollTime(Options& options, const std::string& text) {
+  const auto minute = ParseMinute(text);
+  if (!minute || *minute == 24 * 60)
+    throw UsageError{"--scroll-time: " + Quote(text) + " is not a time from 0:00 to 23:59"};
+  options.scrollMinute = minute;
+}
+
+// FROM-TO, each a whole hour (7) or a time (7:30), FROM before TO.
+void ParseHours(Options& options, const std::string& text) {
+  const UsageError bad{"--hours: " + Quote(text) +
+                       " is not FROM-TO, two times of day such as 7-19 or 7:30-18:00, FROM "
+                       "before TO"};
+  const auto dash = text.find('-');
+  if (dash == std::string::npos) throw bad;
+  auto read = [](std::string_view part) -> std::optional<int> {
+    if (part.find(':') == std::string_view::npos) {
+      const auto h = ParseBounded(part, 0, 24);
+      return h ? std::optional<int>(*h * 60) : std::nullopt;
+    }
+    return ParseMinute(part);
+  };
+  const auto from = read(std::string_view(text).substr(0, dash));
+  const auto to = read(std::string_view(text).substr(dash + 1));
+  if (!from || !to || *from >= *to) throw bad;
+  options.hours = std::pair{*from, *to};
+}
+
+// A4, A3, A5, Letter or Legal, landscape unless "-portrait" follows.
+void ParsePage(Options& options, const std::string& text) {
+  std::string size = text;
+  bool portrait = false;
+  if (const auto dash = text.find('-'); dash != std::string::npos) {
+    if (text.substr(dash) != "-portrait" && text.substr(dash) != "-landscape") size.clear();
+    portrait = text.substr(dash) == "-portrait";
+    size = size.empty() ? size : text.substr(0, dash);
+  }
+  if (size != "A3" && size != "A4" && size != "A5" && size != "Letter" && size != "Legal") {
+    throw UsageError{"--page: " + Quote(text) +
+                     " is not A3, A4, A5, Letter or Legal (with -portrait for upright)"};
+  }
+  options.page = size;
+  options.portrait = portrait;
+}
+
 void ParsePalette(Options& options, const std::string& text) {
   if (text != "light" && text != "dark") {
     throw UsageError{"--palette: " + Quote(text) + " is neither light nor dark"};
@@ -165,6 +253,28 @@ const OptionSpec kOptions[] = {
        o.out = v;
        o.outGiven = true;
      }},
+    {"--view", "NAME",
+     "classic (default: the classic week control) or week (the week\n"
+     "view: dated events, overlaps side by side, an all-day lane); the\n"
+     "week view shows the built-in sample calendars without --ics",
+     ParseView},
+    {"--locale", "NAME",
+     "the week view's locale, such as de_DE or ar_EG: names, first day\n"
+     "of the week, 12 or 24 hours, right to left (default: the system's)",
+     ParseLocale},
+    {"--days", "N", "the week view's days from the first of the week, 1 to 7 (default: 7)",
+     ParseDays},
+    {"--scroll-time", "H:MM", "the week view's time of day at the top of its grid (default: 8:00)",
+     ParseScrollTime},
+    {"--hours", "FROM-TO",
+     "the week view's hours that fill its grid, such as 7-19 or\n"
+     "7:30-18:00 (instead of --scroll-time)",
+     ParseHours},
+    {"--page", "SIZE",
+     "print the week view on a page of SIZE (A3, A4, A5, Letter, Legal;\n"
+     "landscape, or upright with -portrait, as in A4-portrait): laid\n"
+     "out for the page, with 10 mm margins; PDF output only",
+     ParsePage},
     {"--help", "", "this text", [](Options& o, const std::string&) { o.help = true; }},
 };
 
@@ -199,10 +309,25 @@ Options ParseArguments(int argc, const char* const* argv) {
       value = argv[++i];
     }
     spec->apply(options, value.value_or(std::string()));
+    options.given.insert(std::string(spec->name));
   }
+  const bool week = options.view == Options::View::Week;
+  for (const char* name : {"--locale", "--days", "--scroll-time", "--hours", "--page"}) {
+    if (!week && options.given.count(name))
+      throw UsageError{std::string(name) + ": only the week view (--view week) has it"};
+  }
+  for (const char* name :
+       {"--day-start", "--day-end", "--user", "--appointments", "--export-ics"}) {
+    if (week && options.given.count(name))
+      throw UsageError{std::string(name) + ": only the classic view (--view classic) has it"};
+  }
+  if (options.page && !EndsWithPdf(options.out))
+    throw UsageError{"--page: a page is printed to a PDF; give --out a name ending in .pdf"};
+  if (options.scrollMinute && options.hours)
+    throw UsageError{"--scroll-time and --hours cannot be used together"};
   if (!options.ics.empty() && options.appointments)
     throw UsageError{"--ics and --appointments cannot be used together"};
-  if (options.zone && options.ics.empty())
+  if (options.zone && options.ics.empty() && !week)
     throw UsageError{"--zone: only calendars (--ics) have a zone to show them in"};
   if (options.exportIcs && *options.exportIcs == "-" && options.outGiven && options.out == "-")
     throw UsageError{"--export-ics and --out cannot both write to standard output"};

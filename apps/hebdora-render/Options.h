@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,18 @@ struct Options {
   double scale = 1;                      // device pixels per pixel of the control (PNG only)
   bool outGiven = false;  // --out was given (with --export-ics alone no picture is written)
   bool help = false;
+
+  // The picture: the classic control (default) or the week view.
+  enum class View { Classic, Week } view = View::Classic;
+  // Week view only.
+  std::optional<std::string> locale;         // a locale name such as de_DE (default: the system's)
+  int days = 7;                              // days shown from the first of the week, 1 to 7
+  std::optional<int> scrollMinute;           // minute of the day at the top of the grid
+  std::optional<std::pair<int, int>> hours;  // --hours: the minutes of the day to show, from-to
+  std::optional<std::string> page;           // --page: print to a PDF page of this size (A4, ...)
+  bool portrait = false;                     // --page ...-portrait
+
+  std::set<std::string> given;  // the options on the command line, by name
 };
 
 // A command line that cannot be used; the message names the option and

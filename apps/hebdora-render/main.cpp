@@ -4,6 +4,7 @@
 // 2 bad command line.
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QFont>
@@ -23,6 +24,7 @@
 #include "Palette.h"
 #include "Quote.h"
 #include "SampleWeek.h"
+#include "WeekPicture.h"
 #include "hebdora/Hebdora.h"
 #include "hebdora/control/DayScale.h"
 #include "hebdora/ical/Calendar.h"
@@ -159,6 +161,40 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
   std::cerr << kProgram << ": Qt: " << Printable(message.toStdString(), kMessageLimit) << '\n';
 }
 
+// Writes the finished picture where --out says and prints its path.
+int WritePicture(const Options& options, const std::optional<QByteArray>& bytes,
+                 const std::string& error) {
+  if (!bytes) {
+    std::cerr << kProgram << ": cannot encode the picture: " << error << '\n';
+    return 1;
+  }
+  if (const auto failed = hebdora::render::WriteOutput(
+          options.out,
+          std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))) {
+    std::cerr << kProgram << ": cannot write " << Quote(options.out) << ": "
+              << Printable(*failed, kMessageLimit) << '\n';
+    return 1;
+  }
+  if (options.out != "-") std::cout << Printable(options.out, std::string::npos) << '\n';
+  return 0;
+}
+
+// The week view draws through QWidget, so it runs on a QApplication; the
+// classic control keeps the QGuiApplication its pictures were made on.
+int RenderWeek(const Options& options, int& qtArgc, char** qtArgv) {
+  if (options.scale != 1 && FormatOf(options.out) != Format::Png) {
+    throw UsageError{
+        "--scale: a PDF or SVG is drawn as vectors, sharp at any size; --scale is "
+        "for PNG output"};
+  }
+  QApplication app(qtArgc, qtArgv);
+  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+  if (options.darkPalette) QApplication::setPalette(hebdora::apps::DarkPalette());
+  std::string error;
+  const std::optional<QByteArray> bytes = hebdora::render::RenderWeekView(options, error);
+  return WritePicture(options, bytes, error);
+}
+
 int Render(const Options& options, char* program) {
   qInstallMessageHandler(QtMessage);
   // The offscreen platform needs no display; an explicit choice is respected.
@@ -167,6 +203,7 @@ int Render(const Options& options, char* program) {
   // as a user named "-platform" must not be read as one of Qt's options.
   int qtArgc = 1;
   char* qtArgv[] = {program, nullptr};
+  if (options.view == Options::View::Week) return RenderWeek(options, qtArgc, qtArgv);
   QGuiApplication app(qtArgc, qtArgv);
   QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
   if (options.darkPalette) QGuiApplication::setPalette(hebdora::apps::DarkPalette());
@@ -275,19 +312,7 @@ int Render(const Options& options, char* program) {
       }
       break;
   }
-  if (!bytes) {
-    std::cerr << kProgram << ": cannot encode the picture: " << error << '\n';
-    return 1;
-  }
-  if (const auto failed = hebdora::render::WriteOutput(
-          options.out,
-          std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))) {
-    std::cerr << kProgram << ": cannot write " << Quote(options.out) << ": "
-              << Printable(*failed, kMessageLimit) << '\n';
-    return 1;
-  }
-  if (options.out != "-") std::cout << Printable(options.out, std::string::npos) << '\n';
-  return 0;
+  return WritePicture(options, bytes, error);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ TEST_F(DemoCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
       {{"--palette", "sepia"}, "--palette"},
       {{"--week", "2026-13-01"}, "--week"},
       {{"--ics"}, "--ics"},
+      {{"--tab", "agenda"}, "--tab"},
+      {{"--locale", "xx_Nowhere"}, "--locale"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);
@@ -72,6 +74,12 @@ TEST_F(DemoCli, ScreenshotIsWrittenOrItsAbsenceIsAFailure) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("--quit-after"), std::string::npos) << r.err;
   EXPECT_TRUE(Files().empty());
+
+  // The week view's tab, right to left, in a dark palette.
+  r = Run({"--screenshot", "week.png", "--tab", "week", "--locale", "ar_EG", "--palette", "dark"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_GT(PngSize(ReadFile(dir / "week.png")).first, 0);
+  fs::remove(dir / "week.png");
 
   r = Run({"--screenshot", (dir / "missing" / "shot.png").string()});
   EXPECT_EQ(r.exitCode, 1);

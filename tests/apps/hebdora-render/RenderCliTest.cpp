@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,32 @@ TEST_F(RenderCli, BadCommandLinesExitTwoNamingTheOptionAndWriteNothing) {
       {{"--ics", "a.ics", "--appointments", "b.txt"}, "--appointments"},
       {{"--zone", "Europe/Berlin"}, "--zone"},
       {{"--export-ics", "-", "--out", "-"}, "standard output"},
+      // The week view's options, and the classic ones it does not have.
+      {{"--view", "agenda"}, "--view"},
+      {{"--days", "3"}, "--days"},
+      {{"--locale", "de_DE"}, "--locale"},
+      {{"--hours", "7-19"}, "--hours"},
+      {{"--view", "week", "--days", "0"}, "--days"},
+      {{"--view", "week", "--days", "8"}, "--days"},
+      {{"--view", "week", "--locale", "de DE"}, "--locale"},
+      {{"--view", "week", "--locale", "xx_Nowhere"}, "--locale"},
+      {{"--view", "week", "--hours", "19-7"}, "--hours"},
+      {{"--view", "week", "--hours", "7"}, "--hours"},
+      {{"--view", "week", "--hours", "7-25"}, "--hours"},
+      {{"--view", "week", "--hours", "7:5-9"}, "--hours"},
+      {{"--view", "week", "--scroll-time", "24:00"}, "--scroll-time"},
+      {{"--view", "week", "--scroll-time", "8:00", "--hours", "7-19"}, "--hours"},
+      {{"--view", "week", "--user", "ann"}, "--user"},
+      {{"--view", "week", "--appointments", "a.txt"}, "--appointments"},
+      {{"--view", "week", "--day-start", "7:00"}, "--day-start"},
+      {{"--view", "week", "--export-ics", "w.ics"}, "--export-ics"},
+      {{"--view", "week", "--scale", "2", "--out", "w.svg"}, "--scale"},
+      {{"--view", "week", "--zone", "Mars/Olympus"}, "--zone"},
+      {{"--view", "week", "--ics", "missing.ics"}, "--ics"},
+      {{"--page", "A4", "--out", "w.pdf"}, "--page"},
+      {{"--view", "week", "--page", "A4"}, "--page"},
+      {{"--view", "week", "--page", "B5", "--out", "w.pdf"}, "--page"},
+      {{"--view", "week", "--page", "A4-sideways", "--out", "w.pdf"}, "--page"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run(c.args);
@@ -419,11 +447,74 @@ TEST_F(RenderCli, AppointmentFileWithAByteOrderMarkOrAnEndlessLine) {
       << r.err;
 }
 
+// A program's standard output, or nothing when it cannot be run.
+std::optional<std::string> ToolOutput(const std::string& command) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+TEST_F(RenderCli, WeekViewDrawsTheSampleCalendarsOrTheGivenOnesInEachFormat) {
+  // The sample's week, in German, five days, as a PNG at twice the size.
+  RunResult r = Run({"--view", "week", "--week", "2026-01-07", "--locale", "de_DE", "--days", "5",
+                     "--hours", "7-19", "--scale", "2", "--size", "900x600", "--out", "w.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "w.png\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(PngSize(ReadFile(dir / "w.png")), std::make_pair(1800L, 1200L));
+
+  // As vectors: the texts are texts.
+  r = Run({"--view", "week", "--week", "2026-01-07", "--locale", "en_GB", "--scroll-time", "7:00",
+           "--size", "1400x900", "--out", "w.svg"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string svg = ReadFile(dir / "w.svg");
+  for (const char* text : {"Release", "Trip to Lyon", "Gym", "Family visit"})
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+
+  {
+    std::ofstream f(dir / "work.ics", std::ios::binary);
+    f << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:x\r\n"
+         "DTSTART:20260106T080000Z\r\nDURATION:PT2H\r\nSUMMARY:Board\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n";
+  }
+  r = Run({"--view", "week", "--ics", "work.ics", "--week", "2026-01-07", "--zone", "Europe/Berlin",
+           "--out", "w.pdf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto text = ToolOutput("pdftotext " + (dir / "w.pdf").string() + " -");
+  ASSERT_TRUE(text) << "pdftotext (poppler-utils) did not run";
+  EXPECT_NE(text->find("Board"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("Stand-up"), std::string::npos) << "calendars instead of the sample";
+
+  // Printed on an A4 page: laid out for it, every title of the sample there.
+  r = Run({"--view", "week", "--week", "2026-01-07", "--locale", "en_GB", "--page", "A4", "--out",
+           "page.pdf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto page = ToolOutput("pdftotext " + (dir / "page.pdf").string() + " -");
+  ASSERT_TRUE(page);
+  for (const char* title : {"Monday, 5 January 2026", "Sunday, 11 January 2026", "Stand-up",
+                            "Review", "Sprint planning", "Workshop", "Interview", "Trip to Lyon",
+                            "Night train", "Family visit", "Gym"})
+    EXPECT_NE(page->find(title), std::string::npos) << title << "\n" << *page;
+  const auto size = ToolOutput("pdfinfo " + (dir / "page.pdf").string());
+  ASSERT_TRUE(size);
+  EXPECT_NE(size->find("842 x 595"), std::string::npos) << *size;
+}
+
+TEST_F(RenderCli, ClassicViewIsTheDefaultAndUnchanged) {
+  ASSERT_EQ(Run({"--week", "2026-01-07", "--out", "a.png"}).exitCode, 0);
+  ASSERT_EQ(Run({"--view", "classic", "--week", "2026-01-07", "--out", "b.png"}).exitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "a.png"), ReadFile(dir / "b.png"));
+}
+
 TEST_F(RenderCli, HelpDescribesTheOptions) {
   const RunResult r = Run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option :
-       {"--week", "--size", "--day-start", "--day-end", "--user", "--out", "--appointments"}) {
+       {"--week", "--size", "--day-start", "--day-end", "--user", "--out", "--appointments",
+        "--view", "--locale", "--days", "--scroll-time", "--hours", "--page"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(Files().empty());

@@ -29,9 +29,12 @@
 
 #include "hebdora/qt/HebdoraWeekViewExport.h"
 
+class QPagedPaintDevice;
+
 namespace hebdora {
 
 class WeekViewPrivate;
+class WeekViewAccessible;
 
 class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   Q_OBJECT
@@ -106,6 +109,17 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
 
   LayoutStatistics layoutStatistics() const;
 
+  // Prints the shown days on one page of device (a QPrinter, a QPdfWriter),
+  // laid out for the page rather than copied from the screen: a title with
+  // the date range, the day headings, the all-day lane and the hours from
+  // the first event to the last (at least the working hours) over the rest
+  // of the page, in the view's locale, zone and direction. Texts are
+  // measured on the device, at its resolution, and drawn as text; a text
+  // too long for its box is made smaller, and one that does not fit even
+  // so is numbered in its box and given whole in a list below the grid.
+  // False when device is null or cannot be painted on.
+  bool print(QPagedPaintDevice* device) const;
+
   // QAbstractItemView. visualRect is the rectangle of the event's first
   // shown piece (its bar, for an all-day or multi-day event), empty for an
   // event that is not shown; an event on several days of the grid is found
@@ -172,6 +186,7 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
 
  private:
   friend class WeekViewPrivate;
+  friend class WeekViewAccessible;  // the accessibility tree reads the layout
   std::unique_ptr<WeekViewPrivate> d;
   Q_DISABLE_COPY_MOVE(WeekView)
 };
