@@ -35,7 +35,10 @@ using vclqt::ToTDateTime;
 //   ShowUser      SetUser: paints at once, also for an unchanged value
 //   DayStart      stored by the writer, which does not paint; the widget then
 //                 schedules a repaint, so the form shows it at once
-//   DayEnd        the same
+//   DayEnd        the same. The two are checked one by one, since a form sets
+//                 them in either order: a DayStart and DayEnd in the same
+//                 minute are taken, and each paint reports the empty day to
+//                 vclqt's error handler until one of them changes
 //   WeekDate      SetWeekDate, then a scheduled repaint, as the week slots below
 //   DayDate       read-only: the date of the day under the pointer's last move
 //   AppointmentToolTips  the widget's own: see appointmentToolTips()
