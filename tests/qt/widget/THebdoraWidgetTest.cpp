@@ -160,6 +160,16 @@ TEST_F(WidgetTest, DayPropertiesRefuseTextsThatAreNotTimes) {
   EXPECT_EQ(widget->dayEnd(), QStringLiteral("3/1/2000 18:00"));
   widget->repaint();
   EXPECT_TRUE(errors.empty());
+
+  // Each time alone is taken, though the two leave the day no minute: a form
+  // may set them in either order. Each paint then reports the empty day.
+  widget->setDayEnd(QStringLiteral("7:30"));
+  EXPECT_EQ(widget->dayEnd(), QStringLiteral("7:30"));
+  widget->repaint();
+  ASSERT_EQ(errors.size(), 1u);
+  widget->setDayEnd(QStringLiteral("17:00"));
+  widget->repaint();
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 // The appointment calls of the widget: a refused appointment is not added and
