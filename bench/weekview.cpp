@@ -193,7 +193,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const std::string name = run.benchmark_name();
+      // With repetitions, the median stands for the case.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.str();
       const auto slash = name.find('/');
       if (slash == std::string::npos) continue;
       times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();

@@ -283,7 +283,7 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
         painter.setBrush(highlight);
         painter.drawRoundedRect(mark, mark.height() / 2, mark.height() / 2);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(palette.color(QPalette::HighlightedText));
+        painter.setPen(EventDelegate::textColorOn(highlight));
       } else {
         painter.setPen(text);
       }

@@ -437,6 +437,92 @@ TEST_F(WeekViewTest, ContextMenuNamesTheEventAndTheTime) {
   EXPECT_EQ(menu[0][2].toPoint(), view.viewport()->mapToGlobal(point));
 }
 
+// A list of events whose rows can be moved (QStandardItemModel cannot).
+class MovableModel : public QStandardItemModel {
+ public:
+  bool moveRows(const QModelIndex& parent, int source, int count, const QModelIndex& destParent,
+                int destination) override {
+    if (!beginMoveRows(parent, source, source + count - 1, destParent, destination)) return false;
+    QList<QList<QStandardItem*>> taken;
+    for (int i = 0; i < count; ++i) taken.append(takeRowQuietly(source));
+    const int at = destination > source ? destination - count : destination;
+    for (int i = 0; i < count; ++i) insertRowQuietly(at + i, taken[i]);
+    endMoveRows();
+    return true;
+  }
+
+ private:
+  // The item model's own take and insert signal; a move signals once.
+  QList<QStandardItem*> takeRowQuietly(int row) {
+    const QSignalBlocker block(this);
+    return takeRow(row);
+  }
+  void insertRowQuietly(int row, const QList<QStandardItem*>& items) {
+    const QSignalBlocker block(this);
+    insertRow(row, items);
+  }
+};
+
+TEST_F(WeekViewTest, MovedRowsAreFoundUnderTheirNewRows) {
+  MovableModel movable;
+  view.setModel(&movable);
+  for (int day = 0; day < 5; ++day) {
+    auto* item = new QStandardItem(QStringLiteral("day %1").arg(day));
+    item->setData(QDateTime(kMonday.addDays(day), QTime(9, 0), QTimeZone::utc()), StartRole);
+    item->setData(QDateTime(kMonday.addDays(day), QTime(10, 0), QTimeZone::utc()), EndRole);
+    movable.appendRow(item);
+  }
+  struct Move {
+    int source, count, destination;
+  };
+  const Move moves[] = {{0, 1, 5}, {3, 2, 0}, {1, 2, 4}, {4, 1, 2}};
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.source * 100 + move.count * 10 + move.destination);
+    const auto before = view.layoutStatistics();
+    ASSERT_TRUE(
+        movable.moveRows(QModelIndex(), move.source, move.count, QModelIndex(), move.destination));
+    EXPECT_EQ(view.layoutStatistics().days, before.days);  // nothing moved on screen
+    for (int row = 0; row < movable.rowCount(); ++row) {
+      const QModelIndex index = movable.index(row, 0);
+      const int day = index.data().toString().mid(4).toInt();
+      const QRect rect = view.visualRect(index);
+      EXPECT_EQ(view.indexAt(rect.center()), index);
+      EXPECT_EQ(view.dateTimeAt(rect.center()).date(), kMonday.addDays(day));
+    }
+  }
+  view.setModel(&model);
+}
+
+TEST_F(WeekViewTest, FocusFrameAndGridLinesAreVisibleInLightAndDarkPalettes) {
+  const QModelIndex event = add(QStringLiteral("review"), 2, {10, 0}, {11, 0});
+  QPalette dark;
+  dark.setColor(QPalette::Base, QColor(30, 30, 34));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Highlight, QColor(80, 140, 230));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  for (const QPalette& palette : {QApplication::palette(), dark}) {
+    view.setPalette(palette);
+    view.setCurrentIndex(event);
+    view.setFocus();
+    QApplication::setActiveWindow(&view);
+    if (!view.hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&image);
+    const QRect rect = view.visualRect(event);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    // The frame is two pixels wide, inside the box's edge.
+    for (int inset : {1, 2})
+      EXPECT_EQ(image.pixelColor(rect.left() + inset, rect.center().y()).rgb(), highlight.rgb())
+          << inset;
+    // An hour line of free grid against the grid beside it: 3:1 at least.
+    const int y = view.visualRect(event).top();  // 10:00
+    const int x = view.visualRect(event).left() - 30;
+    const QColor line = image.pixelColor(x, y);
+    const QColor beside = image.pixelColor(x, y + 5);
+    EXPECT_GE(EventDelegate::contrastRatio(line, beside), 3.0) << line.name().toStdString();
+  }
+}
+
 TEST(EventDelegate, TextIsReadableOnEveryColour) {
   const QColor colours[] = {Qt::white,        Qt::black,        QColor(0x3f7fd9),
                             QColor(0xffeb3b), QColor(0x777777), QColor(0x808080),
