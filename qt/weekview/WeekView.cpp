@@ -566,34 +566,45 @@ WeekView::LayoutStatistics WeekView::layoutStatistics() const { return d->statis
 // ---- QAbstractItemView ----------------------------------------------------------------------
 
 void WeekView::setModel(QAbstractItemModel* model) {
-  if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
+  if (model == this->model()) return;
+  for (const QMetaObject::Connection& connection : d->modelConnections) disconnect(connection);
+  d->modelConnections.clear();
   QAbstractItemView::setModel(model);
   if (model != nullptr) {
-    connect(model, &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex& from, int start, int end, const QModelIndex& to, int row) {
-              if (from != rootIndex() || to != rootIndex()) {
-                d->rebuild();
-              } else {
-                // Rows renumber; the layout does not depend on their order.
-                const int count = end - start + 1;
-                for (int& r : d->rows) {
-                  if (r >= start && r <= end)
-                    r = (row > end ? row - count : row) + (r - start);
-                  else if (row > end && r > end && r < row)
-                    r -= count;
-                  else if (row < start && r >= row && r < start)
-                    r += count;
-                }
-                d->rebuildRowIndex();
-              }
-              viewport()->update();
-            });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+    d->modelConnections << connect(
+        model, &QAbstractItemModel::rowsMoved, this,
+        [this](const QModelIndex& from, int start, int end, const QModelIndex& to, int row) {
+          if (from != rootIndex() || to != rootIndex()) {
+            d->rebuild();
+          } else {
+            // Rows renumber; the layout does not depend on their order.
+            const int count = end - start + 1;
+            for (int& r : d->rows) {
+              if (r >= start && r <= end)
+                r = (row > end ? row - count : row) + (r - start);
+              else if (row > end && r > end && r < row)
+                r -= count;
+              else if (row < start && r >= row && r < start)
+                r += count;
+            }
+            d->rebuildRowIndex();
+          }
+          viewport()->update();
+        });
+    d->modelConnections << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
       d->rebuild();
       d->updateScrollBars();
       viewport()->update();
     });
   }
+  d->slot.reset();
+  d->rebuild();
+  d->updateScrollBars();
+  viewport()->update();
+}
+
+void WeekView::setRootIndex(const QModelIndex& index) {
+  QAbstractItemView::setRootIndex(index);
   d->slot.reset();
   d->rebuild();
   d->updateScrollBars();

@@ -65,6 +65,7 @@ class WeekViewPrivate {
   std::vector<agenda::Bar> bars;
   int lanes = 0;
   WeekView::LayoutStatistics statistics;
+  QList<QMetaObject::Connection> modelConnections;  // the view's own, beside the base class's
 
   bool scrolledOnce = false;         // scrollTime applied since the first show
   std::optional<Cursor> slot;        // the cursor on free grid (no current index)

@@ -280,6 +280,7 @@ TEST_F(WeekViewTest, NavigationSlotsAndWeekChanged) {
 }
 
 TEST_F(WeekViewTest, ModelSignalsLayOutOnlyTheDaysTheyTouch) {
+  view.setModel(&model);  // the same model again keeps every connection
   const QModelIndex monday = add(QStringLiteral("monday"), 0, {9, 0}, {10, 0});
   add(QStringLiteral("wednesday"), 2, {9, 0}, {10, 0});
   struct Step {
@@ -353,6 +354,28 @@ TEST_F(WeekViewTest, SortResetAndRefillKeepIndexesRight) {
   EXPECT_TRUE(view.indexAt(QPoint(500, 500)).isValid() == false);
   add(QStringLiteral("d"), 3, {9, 0}, {10, 0});
   check();
+}
+
+TEST_F(WeekViewTest, TheRootIndexChoosesTheRowsThatAreEvents) {
+  auto* calendar = new QStandardItem(QStringLiteral("a calendar"));
+  model.appendRow(calendar);
+  auto* child = new QStandardItem(QStringLiteral("child"));
+  child->setData(QDateTime(kMonday, QTime(9, 0), QTimeZone::utc()), StartRole);
+  child->setData(QDateTime(kMonday, QTime(10, 0), QTimeZone::utc()), EndRole);
+  calendar->appendRow(child);
+  EXPECT_TRUE(view.visualRect(child->index()).isEmpty());
+  view.setRootIndex(calendar->index());
+  const QRect rect = view.visualRect(child->index());
+  ASSERT_FALSE(rect.isEmpty());
+  EXPECT_EQ(view.indexAt(rect.center()), child->index());
+  // Rows added under it are followed; rows elsewhere are not events.
+  auto* second = new QStandardItem(QStringLiteral("second"));
+  second->setData(QDateTime(kMonday.addDays(1), QTime(9, 0), QTimeZone::utc()), StartRole);
+  second->setData(QDateTime(kMonday.addDays(1), QTime(10, 0), QTimeZone::utc()), EndRole);
+  calendar->appendRow(second);
+  EXPECT_FALSE(view.visualRect(second->index()).isEmpty());
+  const QModelIndex top = add(QStringLiteral("top level"), 2, {9, 0}, {10, 0});
+  EXPECT_TRUE(view.visualRect(top).isEmpty());
 }
 
 TEST_F(WeekViewTest, ZoneConvertsTimedEventsButNotAllDayOnes) {

@@ -125,6 +125,8 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   // event that is not shown; an event on several days of the grid is found
   // by indexAt on each.
   void setModel(QAbstractItemModel* model) override;
+  // The events are the rows under index (default: the model's top level).
+  void setRootIndex(const QModelIndex& index) override;
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
