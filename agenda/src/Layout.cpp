@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The layout of a range of days: timed pieces in columns, long events in lanes.
 //
-// Each day is placed on its own: its pieces are sorted once (start, longer
-// first, stable key), columns are handed out with a heap of the free ones by
-// index (so the leftmost free one is at hand), and the widening runs over the columns from right to
-// left with a tree over the day's minutes that keeps, for every stretch, the lowest column placed
-// on it so far. Bars are packed the way columns are, with days for minutes.
+// Each day is placed on its own, over compact arrays of its pieces' minutes:
+// sorted by counting (start, then the longer first; by id only among pieces
+// alike in both), columns handed out from a heap of the free ones by index
+// (so the leftmost free one is at hand) as rooms end, and the widening run
+// over the columns from right to left with a tree over the day's minutes
+// that keeps, for every stretch, the lowest column placed on it so far. Bars
+// are packed the way columns are, with days for minutes.
 #include "hebdora/agenda/Layout.h"
 
 #include <algorithm>
