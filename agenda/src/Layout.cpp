@@ -80,6 +80,15 @@ void CheckDays(int days) {
                                 " days: it must have 1 to 7");
 }
 
+// A first day that far out would overflow the seconds of its days.
+void CheckDate(LocalDate date) {
+  constexpr days::rep kLimit = kTimeLimit / 86400 - 2 * kMaxDays;
+  const days::rep count = date.time_since_epoch().count();
+  if (count < -kLimit || count > kLimit)
+    throw std::invalid_argument("a date " + std::to_string(count) +
+                                " days from 1970: far outside the calendar");
+}
+
 // The order that breaks ties between events placed alike: by id, then by
 // everything else they hold, so that the input's order never shows; equal
 // events last by index.
@@ -401,6 +410,7 @@ std::vector<Bar> PackBars(std::span<const Event> events, std::vector<BarCandidat
 
 DayRange weekOf(LocalDate date, std::chrono::weekday firstDay, int days) {
   CheckDays(days);
+  CheckDate(date);
   if (!firstDay.ok()) throw std::invalid_argument("the first day of the week is not a weekday");
   const std::chrono::weekday weekday{date};
   return DayRange{date - (weekday - firstDay), days};
@@ -409,6 +419,7 @@ DayRange weekOf(LocalDate date, std::chrono::weekday firstDay, int days) {
 Layout layoutRange(std::span<const Event> events, const DayRange& range,
                    const LayoutOptions& options) {
   CheckDays(range.days);
+  CheckDate(range.first);
   Check(options);
   Layout layout;
   layout.range = range;
@@ -427,6 +438,7 @@ Layout layoutRange(std::span<const Event> events, const DayRange& range,
 
 std::vector<TimedPiece> layoutDay(std::span<const Event> events, LocalDate date,
                                   const LayoutOptions& options) {
+  CheckDate(date);
   Check(options);
   Collected collected = Collect(events, date, 1, options, true, false);
   PlaceDay(collected.days.front(), events, options);
@@ -436,6 +448,7 @@ std::vector<TimedPiece> layoutDay(std::span<const Event> events, LocalDate date,
 std::vector<Bar> layoutBars(std::span<const Event> events, const DayRange& range, int& lanes,
                             const LayoutOptions& options) {
   CheckDays(range.days);
+  CheckDate(range.first);
   Check(options);
   return PackBars(events, Collect(events, range.first, range.days, options, false, true).bars,
                   lanes);
