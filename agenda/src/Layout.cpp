@@ -15,6 +15,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <stdexcept>
 #include <string>
@@ -80,9 +81,11 @@ void CheckDays(int days) {
                                 " days: it must have 1 to 7");
 }
 
-// A first day that far out would overflow the seconds of its days.
+// A first day whose days' seconds no 64-bit count holds (about 290 billion
+// years out). Closer dates are fine: the events' clamped times just do not
+// reach them.
 void CheckDate(LocalDate date) {
-  constexpr days::rep kLimit = kTimeLimit / 86400 - 2 * kMaxDays;
+  constexpr days::rep kLimit = std::numeric_limits<seconds::rep>::max() / 86400 - 2 * kMaxDays;
   const days::rep count = date.time_since_epoch().count();
   if (count < -kLimit || count > kLimit)
     throw std::invalid_argument("a date " + std::to_string(count) +

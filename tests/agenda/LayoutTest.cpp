@@ -348,14 +348,20 @@ TEST(Layout, BadRangesAndOptionsAreRefused) {
   }
   EXPECT_THROW(weekOf(kMonday, weekday{8}), std::invalid_argument);
   // Days whose seconds no 64-bit count holds.
-  for (const LocalDate far : {LocalDate{days{std::numeric_limits<int>::max()} * 100},
-                              LocalDate{days{std::numeric_limits<int>::min()} * 100}}) {
+  for (const LocalDate far : {LocalDate{days{std::numeric_limits<days::rep>::max() / 1000}},
+                              LocalDate{days{std::numeric_limits<days::rep>::min() / 1000}}}) {
     EXPECT_THROW(weekOf(far, Monday), std::invalid_argument);
     EXPECT_THROW(layoutRange(events, DayRange{far, 7}), std::invalid_argument);
     EXPECT_THROW(layoutDay(events, far), std::invalid_argument);
     EXPECT_THROW(layoutBars(events, DayRange{far, 7}, lanes), std::invalid_argument);
   }
-  EXPECT_NO_THROW(layoutRange(events, DayRange{local_days{year{-30000} / 1 / 1}, 7}));
+  // Any date a calendar can name is fine, however far out (there are just no
+  // events there).
+  for (const LocalDate far :
+       {LocalDate{days{1'000'000'000'000}}, LocalDate{days{-1'000'000'000'000}}}) {
+    EXPECT_TRUE(layoutRange(events, DayRange{far, 7}).pieces.empty());
+    EXPECT_NO_THROW(weekOf(far, Monday));
+  }
   for (const auto& options : {LayoutOptions{-1, 1440}, LayoutOptions{1441, 1440},
                               LayoutOptions{20, 0}, LayoutOptions{20, -5}}) {
     EXPECT_THROW(layoutRange(events, kWeek, options), std::invalid_argument);

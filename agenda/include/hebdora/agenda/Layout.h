@@ -21,10 +21,10 @@
 //
 // Ties are broken by the events' ids (and, for equal ids, by their other
 // fields), never by their place in the input. Times are taken to the minute
-// (seconds are dropped). A range of other than 1 to 7 days, a date far
-// outside the calendar (more than 300,000 years from 1970), or options out of
-// their bounds throw std::invalid_argument; event times that far out are
-// taken as at its edge.
+// (seconds are dropped). A range of other than 1 to 7 days, a date whose
+// seconds no 64-bit count holds (about 290 billion years from 1970), or
+// options out of their bounds throw std::invalid_argument. Event times more
+// than 300,000 years from 1970 are taken as at that edge.
 #pragma once
 #include <cstddef>
 #include <span>
