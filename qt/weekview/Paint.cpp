@@ -245,33 +245,36 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
       const int x = g.rightToLeft ? g.dayRight(day) - 1 : g.dayLeft(day);
       painter.fillRect(QRect(x, 0, 1, g.gridTop()), line);
     }
-    // Day headings, as long as they fit.
+    // Day headings in the longest form that fits every column (today's in bold).
     const QString dayMonth = dayMonthFormat(locale);
+    QFont bold = q->font();
+    bold.setBold(true);
+    auto form = [&](int day, int which) {
+      const QDate date = dateOf(day);
+      if (which == 2)
+        return WeekView::tr("%1 %2").arg(locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat),
+                                         locale.toString(date.day()));
+      return WeekView::tr("%1 %2").arg(
+          locale.dayName(date.dayOfWeek(), which == 0 ? QLocale::LongFormat : QLocale::ShortFormat),
+          locale.toString(date, dayMonth));
+    };
+    int chosen = 2;
+    for (int which = 0; which < 2 && chosen == 2; ++which) {
+      bool fits = true;
+      for (int day = 0; day < days && fits; ++day)
+        fits =
+            label(form(day, which), bold).size().width() <= g.dayRight(day) - g.dayLeft(day) - 12;
+      if (fits) chosen = which;
+    }
     for (int day = 0; day < days; ++day) {
       const QDate date = dateOf(day);
       const QRect cell(g.dayLeft(day), 0, g.dayRight(day) - g.dayLeft(day), g.headerHeight);
-      const QString dateText = locale.toString(date, dayMonth);
-      const QString forms[] = {
-          WeekView::tr("%1 %2").arg(locale.dayName(date.dayOfWeek(), QLocale::LongFormat),
-                                    dateText),
-          WeekView::tr("%1 %2").arg(locale.dayName(date.dayOfWeek(), QLocale::ShortFormat),
-                                    dateText),
-          WeekView::tr("%1 %2").arg(locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat),
-                                    locale.toString(date.day()))};
-      QFont font = q->font();
       const bool isToday = date == todayDate;
-      if (isToday) font.setBold(true);
+      const QFont font = isToday ? bold : q->font();
       const QFontMetrics headingMetrics(font);
-      QString heading;
-      for (const QString& form : forms) {
-        if (label(form, font).size().width() <= cell.width() - 12) {
-          heading = form;
-          break;
-        }
-      }
-      if (heading.isEmpty())
-        heading =
-            headingMetrics.elidedText(forms[2], Qt::ElideRight, std::max(0, cell.width() - 8));
+      QString heading = form(day, chosen);
+      if (label(heading, font).size().width() > cell.width() - 8)
+        heading = headingMetrics.elidedText(heading, Qt::ElideRight, std::max(0, cell.width() - 8));
       const QStaticText& laidOut = label(heading, font);
       painter.setFont(font);
       if (isToday) {
