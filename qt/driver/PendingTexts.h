@@ -78,7 +78,9 @@ class PendingTexts {
   static constexpr int kTileShift = 6;  // 64 x 64 device pixels
 
   // Calls f(slot index) once for each live text whose bounds meet area,
-  // pruning tile lists of what no longer lies there.
+  // pruning tile lists of what no longer lies there. Invariant: the list of
+  // a tile holds every live text whose bounds meet the tile (and perhaps
+  // entries of texts gone or shrunk away, until the tile is walked).
   template <class F>
   void ForEachMeeting(const QRect& area, F&& f);
   // Forgets a text and takes it out of the tiles it lies on.
@@ -103,7 +105,8 @@ class PendingTexts {
   std::size_t m_live = 0;
   std::size_t m_tileEntries = 0;
   std::uint32_t m_visit = 0;
-  QRect m_clear;  // no pending text has a part in it
+  std::vector<std::uint32_t> m_meeting;  // gathered by ForEachMeeting
+  QRect m_clear;                         // no pending text has a part in it
 };
 
 template <class F>
@@ -118,6 +121,9 @@ void PendingTexts::ForEachMeeting(const QRect& area, F&& f) {
     for (Head& h : m_heads) h.visit = 0;
     m_visit = 1;
   }
+  // The texts are gathered first and handed to f afterwards, so that f may
+  // change or remove them while no tile list is being walked.
+  m_meeting.clear();
   for (int r = r0; r <= r1; ++r) {
     for (int c = c0; c <= c1; ++c) {
       const QRect tile(c << kTileShift, r << kTileShift, 1 << kTileShift, 1 << kTileShift);
@@ -135,19 +141,11 @@ void PendingTexts::ForEachMeeting(const QRect& area, F&& f) {
         ++i;
         if (head.visit == m_visit) continue;
         head.visit = m_visit;
-        if (Meet(head.bounds, area)) {
-          f(index);
-          // When f removed the text, the last entry of this list took its
-          // place, and is looked at next.
-          if (i > list.size()) {
-            i = list.size();
-          } else if (list[i - 1] != index) {
-            --i;
-          }
-        }
+        if (Meet(head.bounds, area)) m_meeting.push_back(index);
       }
     }
   }
+  for (const std::uint32_t index : m_meeting) f(index);
 }
 
 template <class Draw>
@@ -156,18 +154,14 @@ void PendingTexts::Overwrite(const QRect& area, Draw&& draw) {
   if (m_live == 0 || m_clear.contains(area)) return;
   ForEachMeeting(area, [&](std::uint32_t index) {
     PendingText& text = m_texts[index];
-    std::array<QRect, PendingText::kMaxParts> parts;
-    const int count = Subtract(text, area, parts);
-    if (count == text.partCount &&
-        std::equal(parts.begin(), parts.begin() + count, text.parts.begin())) {
-      return;  // no part met the area
-    }
-    if (count < 0) {
-      draw(text);
-      Remove(index);
+    if (std::none_of(text.parts.begin(), text.parts.begin() + text.partCount,
+                     [&](const QRect& part) { return Meet(part, area); })) {
       return;
     }
-    if (count == 0) {
+    std::array<QRect, PendingText::kMaxParts> parts;
+    const int count = Subtract(text, area, parts);
+    if (count < 0) draw(text);  // too many pieces to keep: drawn now
+    if (count <= 0) {
       Remove(index);
       return;
     }

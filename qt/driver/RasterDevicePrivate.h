@@ -52,8 +52,11 @@ class VCL50QT_NO_EXPORT QtRasterDevice::Private {
   std::uint64_t painterFont = 0;  // serial of the font set on the open painter, 0: none
 
   // The last plain fill, and the bounding box of whatever has been drawn into
-  // it since: a fill of the same colour inside it need only repaint that box.
-  // A box's text area is filled again just after its first line is lettered.
+  // it since: a fill of the same colour inside it need only repaint that box
+  // (a box's text area is filled again just after its first line is
+  // lettered). Invariant: every pixel of area outside touched holds rgb, so
+  // whatever draws on the canvas other than through Fill reports its area
+  // to Touched.
   struct LastFill {
     QRect area;  // empty: none
     QRgb rgb = 0;
@@ -81,9 +84,12 @@ class VCL50QT_NO_EXPORT QtRasterDevice::Private {
   QPainter& Painter();
   void EndPainter();
   QColor Resolve(vcl::TColor color);
-  // Fills a device rectangle with an opaque colour in the given pen mode.
-  // `overwritten`: the caller has told the pending texts of a pmCopy area
-  // that holds this one.
+  // Fills a device rectangle with an opaque colour in the given pen mode, in
+  // one of three ways: pmNot and pmXor combine with the pixels through the
+  // painter; a pmCopy fill of the last fill's colour inside it repaints only
+  // what was drawn on since (LastFill); any other is written into the rows
+  // and becomes the last fill. `overwritten`: the caller has told the
+  // pending texts of a pmCopy area that holds this one.
   void Fill(const QRect& area, const QColor& color, vcl::TPenMode mode, bool overwritten = false);
   // Records that the device pixels of area may have changed.
   void Touched(const QRect& area);
@@ -99,7 +105,10 @@ class VCL50QT_NO_EXPORT QtRasterDevice::Private {
   // Draws text with the top-left of its cell at the logical (x, y); gives the
   // device rectangle that may have changed. Clipped to the device rectangle
   // clip when given, which the caller has filled with the brush when
-  // clipFilled; an opaque TextOut fills its cell first.
+  // clipFilled; an opaque TextOut fills its cell first. A text on a plain
+  // background is copied in from its ready pixels when it has them, else a
+  // TextRect's is put off (PendingTexts); any other is drawn at once. Each
+  // way gives the pixels of drawing it at once.
   QRect DrawText(const vcl::TCanvas& canvas, vcl::Int64 x, vcl::Int64 y, const vcl::String& text,
                  const QRect* clip, bool clipFilled, bool opaqueCell);
   // A dashed or dotted outline `width` pixels thick inside the logical box

@@ -40,12 +40,12 @@ FontEntry::~FontEntry() {
   }
 }
 
-bool FontEntry::Sweep() {
+void FontEntry::Sweep() {
   m_sweptPicture = m_cache.m_picture;
   const auto stale = [&](const TextEntry& e) { return e.lastPicture + 1 < m_cache.m_picture; };
   if (std::none_of(m_texts.begin(), m_texts.end(),
                    [&](const auto& t) { return stale(t.second); })) {
-    return false;
+    return;  // nothing to drop, and no reason to have the device draw what it put off
   }
   if (m_cache.m_beforeDrop) m_cache.m_beforeDrop();
   for (auto it = m_texts.begin(); it != m_texts.end();) {
@@ -57,25 +57,27 @@ bool FontEntry::Sweep() {
     m_cache.m_textBytes -= it->second.bytes;
     it = m_texts.erase(it);
   }
-  return true;
 }
 
 TextEntry* FontEntry::Text(const vcl::String& text, bool measured) {
   auto it = m_texts.find(text);
   if (it == m_texts.end()) {
-    // A full font (or cache, by bytes) makes room at most once a picture,
-    // dropping the texts not drawn in this picture or the one before. When every text it keeps was
-    // (a picture of more texts than a font keeps), the new one is drawn
-    // without being kept: the kept ones stay, so each repaint finds them
-    // again, where replacing them would make every text of such a picture
-    // miss in turn.
     if (text.size() > TextCache::kMaxKeptText) return nullptr;
     const std::size_t bytes = TextCache::kEntryBytes + TextCache::kBytesPerTextByte * text.size();
     const auto full = [&] {
       return m_texts.size() >= TextCache::kTextsPerFont ||
              m_cache.m_textBytes + bytes > TextCache::kTextBytes;
     };
-    if (full() && (m_sweptPicture == m_cache.m_picture || !Sweep() || full())) return nullptr;
+    // Invariant: a full font sweeps at most once a picture. When the sweep
+    // frees nothing (every text kept was drawn in this picture or the one
+    // before) the new text is not kept, so the texts kept stay and a repaint
+    // of a picture of more texts than a font keeps finds them again, where
+    // replacing them would have every text of it miss in turn.
+    if (full()) {
+      if (m_sweptPicture == m_cache.m_picture) return nullptr;
+      Sweep();
+      if (full()) return nullptr;
+    }
     TextEntry entry;
     entry.bytes = bytes;
     m_cache.m_textBytes += bytes;

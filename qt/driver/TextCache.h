@@ -97,9 +97,8 @@ class FontEntry {
   QStaticText Layout(const QString& text) const;
   void DrawLayout(QPainter& painter, QPoint at, const QStaticText& layout) const;
   void DrawPlain(QPainter& painter, QPoint at, const QString& text) const;
-  // Drops the texts drawn in neither this picture nor the one before; false
-  // if none could go.
-  bool Sweep();
+  // Drops the texts drawn in neither this picture nor the one before.
+  void Sweep();
 
   TextCache& m_cache;
   std::uint64_t m_serial;

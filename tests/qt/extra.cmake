@@ -13,3 +13,8 @@ target_link_libraries(test_qt PRIVATE HebdoraQtICal)
 include(${CMAKE_CURRENT_LIST_DIR}/widget/atspi.cmake)
 # The calendar model follows any object with a view's properties (a QObject of the test).
 set_target_properties(test_qt PROPERTIES AUTOMOC ON)
+# The raster device's text cache and put-off texts, built into the test to be
+# tested by themselves.
+target_sources(test_qt PRIVATE ${PROJECT_SOURCE_DIR}/qt/driver/TextCache.cpp
+  ${PROJECT_SOURCE_DIR}/qt/driver/PendingTexts.cpp)
+target_include_directories(test_qt PRIVATE ${PROJECT_SOURCE_DIR}/qt/driver)

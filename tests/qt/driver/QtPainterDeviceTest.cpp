@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hebdora/Hebdora.h"
@@ -170,8 +171,7 @@ const std::vector<Case>& PrimitiveCases() {
 
 const std::vector<Case>& TextCases() {
   static const std::vector<Case> cases = {
-      {"text on the brush",
-       [](vcl::TCanvas& c) { c.TextOut(4, 3, "\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC"); }},
+      {"text on the brush", [](vcl::TCanvas& c) { c.TextOut(4, 3, "Sun   2/27/2000"); }},
       {"text on a clear brush in 7 pt",
        [](vcl::TCanvas& c) {
          c.Brush().Style = TBrushStyle::bsClear;
@@ -213,12 +213,17 @@ TEST(PainterDevice, OnAnImageDrawsTheRasterDevicesPixels) {
 // across and far beyond the edges, give the same pixels on both devices and
 // through a recording bitmap. A failure names the sequence.
 TEST(PainterDevice, RandomSequencesDrawTheRasterDevicesPixels) {
-  static const char* const kTexts[] = {"\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC",
-                                       "10:00-11:30",
-                                       "fjord (Wf)",
-                                       "WWWW",
-                                       "\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC",
-                                       "j"};
+  // A text longer than the raster device keeps is put off when drawn over
+  // its fill (see PendingTexts.h), so later calls cover, read or blend it.
+  std::string longText;
+  while (longText.size() <= 1100) longText += "Planning ";
+  const std::string kTexts[] = {"Sun   2/27/2000",
+                                "10:00-11:30",
+                                "fjord (Wf)",
+                                "WWWW",
+                                "\xC3\x84rger \xE6\x97\xA5\xE6\x9C\xAC",
+                                "j",
+                                longText};
   std::mt19937 random(20261225);
   const auto pick = [&](int lo, int hi) {
     return std::uniform_int_distribution<int>(lo, hi)(random);
@@ -236,19 +241,26 @@ TEST(PainterDevice, RandomSequencesDrawTheRasterDevicesPixels) {
   for (int round = 0; round < 1000; ++round) {
     std::ostringstream told;
     std::vector<std::function<void(vcl::TCanvas&)>> calls;
+    std::vector<std::tuple<int, int, int, int, vcl::TColor>> places;
     for (int n = pick(1, 8), i = 0; i < n; ++i) {
       const int kind = pick(0, 3);
       const auto pen = static_cast<TPenStyle>(pick(0, 3));  // solid, dash, dot, clear
       const int width = pick(0, 3) == 0 ? pick(2, 5) : 1;
       const auto mode = pick(0, 5) == 0 ? static_cast<TPenMode>(pick(1, 2)) : TPenMode::pmCopy;
       const auto brush = pick(0, 3) == 0 ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
-      const vcl::TColor penColor = pick(0, 0xFFFFFF), brushColor = pick(0, 0xFFFFFF);
+      const vcl::TColor penColor = pick(0, 0xFFFFFF);
       const vcl::TColor ink = pick(0, 0xFFFFFF);
       const int size = pick(6, 16);
       const auto style = static_cast<vcl::TFontStyles>(pick(0, 15));
-      const char* text = kTexts[pick(0, 5)];
-      const int a = coordinate(kWidth), b = coordinate(kHeight), c = coordinate(kWidth),
-                d = coordinate(kHeight);
+      const std::string text = kTexts[pick(0, 6)];
+      int a = coordinate(kWidth), b = coordinate(kHeight), c = coordinate(kWidth),
+          d = coordinate(kHeight);
+      vcl::TColor brushColor = pick(0, 0xFFFFFF);
+      if (i > 0 && pick(0, 2) == 0) {
+        // The place and brush of an earlier call: a refill, a cover, a text over it.
+        std::tie(a, b, c, d, brushColor) = places[static_cast<std::size_t>(pick(0, i - 1))];
+      }
+      places.emplace_back(a, b, c, d, brushColor);
       const int x = pick(-20, kWidth + 4), y = pick(-20, kHeight + 4);
       told << " " << kind << ":pen" << static_cast<int>(pen) << "w" << width << "m"
            << static_cast<int>(mode) << (brush == TBrushStyle::bsClear ? "clear" : "solid") << "("
@@ -256,7 +268,7 @@ TEST(PainterDevice, RandomSequencesDrawTheRasterDevicesPixels) {
       told << std::hex << "pen" << penColor << "brush" << brushColor << std::dec;
       if (kind >= 2) {
         told << "@" << x << "," << y << "size" << size << "style" << int{style} << "ink" << std::hex
-             << ink << std::dec << "'" << text << "'";
+             << ink << std::dec << "'" << text.substr(0, 20) << "'";
       }
       calls.push_back([=](vcl::TCanvas& canvas) {
         canvas.Pen().Style = pen;
