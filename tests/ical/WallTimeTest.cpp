@@ -136,6 +136,31 @@ TEST(WallTime, SeriesRunOverTheWholeCalendar) {
   }
 }
 
+TEST(WallTime, TheFirstAndLastDaysOfTheCalendarShowTheirOccurrences) {
+  // Daily at 0:30 and 23:30 on the zone's clock from the first day on, and a
+  // single event across the very end.
+  const CalendarSet set =
+      OneEvent("DTSTART;TZID=America/New_York:00010101T003000\r\nRRULE:FREQ=DAILY;BYHOUR=0,23\r\n");
+  for (const char* zone : {"America/New_York", "Asia/Tokyo", "UTC"}) {
+    for (const char* day : {"00010101", "99991231"}) {
+      const agenda::LocalDate first = DayOf(Wall(std::string(day) + "T000000"));
+      const RangeResult r = set.Events(first, 1, {.Zone = zone});
+      EXPECT_TRUE(r.Cuts.empty()) << day << " " << zone;
+      for (const agenda::Event& e : r.Events) {
+        EXPECT_GE(e.start, agenda::LocalTime{first}) << day << " " << zone;
+        EXPECT_LT(e.start, agenda::LocalTime{first + days{1}}) << day << " " << zone;
+      }
+      if (std::string(zone) == "America/New_York") {
+        ASSERT_EQ(r.Events.size(), 2u) << day;
+        EXPECT_EQ(r.Events[0].start, agenda::LocalTime{first + minutes{30}}) << day;
+        EXPECT_EQ(r.Events[1].start, agenda::LocalTime{first + hours{23} + minutes{30}}) << day;
+      } else {
+        EXPECT_FALSE(r.Events.empty()) << day << " " << zone;
+      }
+    }
+  }
+}
+
 TEST(WallTime, DateExceptionsAndAdditionsOfAZonedSeriesAreDaysOfItsZone) {
   // Daily at 8:00 in Tokyo (23:00Z the day before). 7 January goes, 10 January
   // is added at its Tokyo midnight (15:00Z on the 9th).
