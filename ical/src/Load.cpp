@@ -553,11 +553,10 @@ class Loader {
                           "' is not a CSS colour name; the calendar's colour is used");
       }
     }
-    if (icalproperty* cat = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY)) {
+    // libical reads each value of a CATEGORIES list as a property of its own,
+    // so the first property is the first value (a comma in it was escaped).
+    if (icalproperty* cat = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY))
       e.Category = PlainTextOf(icalproperty_get_categories(cat));
-      if (const auto comma = e.Category.find(','); comma != std::string::npos)
-        e.Category.resize(comma);
-    }
 
     std::optional<Seconds> rid;
     std::string ridStamp;

@@ -107,16 +107,19 @@ TEST(FillWeek, UserFromCategoriesWhenAsked) {
   ASSERT_TRUE(
       set.AddText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260105T090000\r\n"
                   "CATEGORIES:ann,work\r\nSUMMARY:A\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\n"
-                  "DTSTART:20260105T100000\r\nSUMMARY:B\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                  "DTSTART:20260105T100000\r\nSUMMARY:B\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\n"
+                  "UID:c\r\nDTSTART:20260105T110000\r\nCATEGORIES:Smith\\, Ann,work\r\n"
+                  "SUMMARY:C\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
                   "team"));
   THebdora control(nullptr);
   FillOptions options;
   options.User = FillOptions::UserFrom::Categories;
   set.FillWeek(control, Date(2026, 1, 5), options);
   const std::vector<Box> boxes = Boxes(control);
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].User, "ann");
-  EXPECT_EQ(boxes[1].User, "team");  // no CATEGORIES: the source
+  EXPECT_EQ(boxes[1].User, "team");        // no CATEGORIES: the source
+  EXPECT_EQ(boxes[2].User, "Smith, Ann");  // an escaped comma is part of the value
   EXPECT_GE(control.UserColors().IndexOf("ann"), 0);
 }
 
