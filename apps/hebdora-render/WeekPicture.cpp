@@ -197,9 +197,12 @@ std::optional<QByteArray> RenderWeekView(const Options& options, std::string& er
     throw UsageError{"--zone: " + Quote(*options.zone) +
                      " is not a zone the calendars can be shown in"};
   LoadCalendars(options, model);
-  for (const QString& id : model.cutSeries())
-    std::cerr << kProgram << ": warning: series " << Quote(id.toStdString())
-              << " has more occurrences in the week than are shown\n";
+  for (const ical::SeriesCut& cut : model.cuts())
+    std::cerr << kProgram << ": "
+              << Printable(cut.Text(model.options().MaxOccurrencesPerEvent), kMessageLimit) << '\n';
+  if (model.leftOut() > 0)
+    std::cerr << kProgram << ": " << model.leftOut() << " events beyond the limit of "
+              << model.options().MaxEvents << " are not shown\n";
   view.setModel(&model);
 
   const int width = options.given.count("--size") ? options.width : 1000;

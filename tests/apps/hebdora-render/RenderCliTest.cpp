@@ -252,13 +252,15 @@ TEST_F(RenderCli, ASeriesCutShortIsSaidOnStandardError) {
          "DTSTART:20260105T090000Z\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\nEND:VEVENT\r\n"
          "END:VCALENDAR\r\n";
   }
-  const RunResult r =
-      Run({"--ics", "ticks.ics", "--week", "2026-03-04", "--zone", "UTC", "--out", "t.png"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("hebdora-render: ticks: 'Tick' (tick): more than 500 occurrences in the "
-                       "days; the first 500 are shown\n"),
-            std::string::npos)
-      << r.err;
+  for (const char* view : {"classic", "week"}) {
+    const RunResult r = Run({"--view", view, "--ics", "ticks.ics", "--week", "2026-03-04", "--zone",
+                             "UTC", "--out", "t.png"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("hebdora-render: ticks: 'Tick' (tick): more than 500 occurrences in the "
+                         "days; the first 500 are shown\n"),
+              std::string::npos)
+        << view << ": " << r.err;
+  }
 }
 
 // Printable ASCII and line ends, with the one non-ASCII character the tests
