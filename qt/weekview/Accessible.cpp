@@ -5,6 +5,8 @@
 // Interfaces are made on demand, read the view's current layout on every
 // question, and are deleted with the view's own interface. The factory is
 // installed when the library is loaded.
+#include "Accessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QItemSelectionModel>
@@ -37,8 +39,19 @@ struct Shown {
 // Reaches the view's state for the interfaces below (a friend of WeekView).
 class WeekViewAccessible final : public QAccessibleWidget {
  public:
-  explicit WeekViewAccessible(WeekView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+  explicit WeekViewAccessible(WeekView* view) : QAccessibleWidget(view, QAccessible::Table) {
+    // Another week renames every day and the table's value.
+    m_weekChanged = QObject::connect(view, &WeekView::weekChanged, view, [this] {
+      for (int d = 0; d < dayCount(); ++d) {
+        QAccessibleEvent name(day(d), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&name);
+      }
+      QAccessibleValueChangeEvent value(this, text(QAccessible::Value));
+      QAccessible::updateAccessibility(&value);
+    });
+  }
   ~WeekViewAccessible() override {
+    QObject::disconnect(m_weekChanged);
     for (QAccessible::Id id : m_days) {
       if (id != 0) QAccessible::deleteAccessibleInterface(id);
     }
@@ -104,7 +117,10 @@ class WeekViewAccessible final : public QAccessibleWidget {
     return d >= 0 && view().viewport()->rect().contains(local) ? day(d) : nullptr;
   }
   QAccessibleInterface* focusChild() const override {
-    if (!view().hasFocus()) return nullptr;
+    return view().hasFocus() ? currentChild() : nullptr;
+  }
+  // The current event on the cursor's day, else that day.
+  QAccessibleInterface* currentChild() const {
     const QModelIndex current = view().currentIndex();
     const int d = std::clamp(layout().cursorDay, 0, dayCount() - 1);
     if (current.isValid()) {
@@ -138,6 +154,7 @@ class WeekViewAccessible final : public QAccessibleWidget {
   QAccessibleInterface* event(int d, int position) const;
 
  private:
+  QMetaObject::Connection m_weekChanged;
   mutable std::array<QAccessible::Id, kMaxDays> m_days{};
   mutable std::map<std::pair<int, int>, QAccessible::Id> m_events;
 };
@@ -313,6 +330,23 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 }();
 
 }  // namespace
+
+namespace weekview {
+
+void AccessibleCurrentChanged(WeekView& view) {
+  if (!QAccessible::isActive()) return;
+  auto* table = dynamic_cast<WeekViewAccessible*>(QAccessible::queryAccessibleInterface(&view));
+  if (table == nullptr) return;
+  QAccessibleInterface* child = table->currentChild();
+  if (view.hasFocus()) {
+    QAccessibleEvent focus(child, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+  }
+  QAccessibleEvent selection(child, QAccessible::Selection);
+  QAccessible::updateAccessibility(&selection);
+}
+
+}  // namespace weekview
 
 QAccessibleInterface* WeekViewAccessible::day(int d) const {
   QAccessible::Id& id = m_days[static_cast<std::size_t>(d)];

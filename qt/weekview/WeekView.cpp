@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Accessible.h"
 #include "WeekViewPrivate.h"
 #include "hebdora/qt/EventDelegate.h"
 #include "hebdora/qt/EventRoles.h"
@@ -734,6 +735,7 @@ void WeekView::currentChanged(const QModelIndex& current, const QModelIndex& pre
   }
   QAbstractItemView::currentChanged(current, previous);
   viewport()->update();
+  weekview::AccessibleCurrentChanged(*this);
 }
 
 QRect WeekView::visualRect(const QModelIndex& index) const {
