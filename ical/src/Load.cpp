@@ -223,7 +223,10 @@ Outline Scan(std::string_view text) {
         ++deeper;
         tooDeep = true;
       } else {
-        const std::string kind = Upper(row.substr(6));
+        // libical reads a BEGIN line with blanks after its name; so does the outline.
+        std::string_view name = row.substr(6);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        const std::string kind = Upper(name);
         if (stack.empty() && kind == "VCALENDAR") {
           outline.CalendarLines.push_back(first);
           outline.ComponentLines.emplace_back();

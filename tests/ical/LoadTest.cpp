@@ -194,7 +194,8 @@ TEST(Files, AMissingFileIsNamedInItsProblem) {
 }
 
 // What Windows tools and careful folders write: a byte-order mark in front,
-// a BEGIN line folded as RFC 5545 allows any line to be.
+// a BEGIN line folded as RFC 5545 allows any line to be; and blanks after a
+// component's name, which libical reads too.
 TEST(Parse, AByteOrderMarkAndFoldedBeginLinesLoad) {
   const std::string event =
       "DTSTART:20260105T090000Z\r\nDTEND:20260105T100000Z\r\nSUMMARY:Met\r\nEND:VEVENT\r\n";
@@ -204,6 +205,8 @@ TEST(Parse, AByteOrderMarkAndFoldedBeginLinesLoad) {
        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" +
            event + "END:VCALENDAR\r\n"},
       {"folded calendar", "BEGIN:VCAL\r\n ENDAR\r\nBEGIN:VEVENT\r\n" + event + "END:VCALENDAR\r\n"},
+      {"blanks after the names",
+       "BEGIN:VCALENDAR \r\nBEGIN:VEVENT\t\r\n" + event + "END:VCALENDAR \r\n"},
       {"bom and folds",
        "\xEF\xBB\xBF"
        "BEG\r\n IN:VCALENDAR\nBEGIN:VEV\n\tENT\n" +
