@@ -12,6 +12,8 @@
 //    than it starts.
 //  - The export of the control's week loads again without a problem and fills
 //    the same boxes (read with UserFrom::Categories).
+//  - Whatever the bytes, every problem, every box's text and user and the
+//    export are well-formed UTF-8.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -75,6 +77,31 @@ int Minutes(const std::string& text) {
   return hours * 60 + minutes;
 }
 
+// Whether text is well-formed UTF-8: each sequence decoded, and refused when
+// it is cut short, overlong, a surrogate or beyond U+10FFFF.
+bool WellFormed(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = lead < 0x80         ? 1
+                       : lead >> 5 == 0x6  ? 2
+                       : lead >> 4 == 0xE  ? 3
+                       : lead >> 3 == 0x1E ? 4
+                                           : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      if (b >> 6 != 0x2) return false;
+      code = code << 6 | (b & 0x3F);
+    }
+    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 std::vector<Box> Boxes(const THebdora& control) {
   std::vector<Box> boxes;
   for (const auto& entry : control.Times()->Entries()) {
@@ -83,6 +110,7 @@ std::vector<Box> Boxes(const THebdora& control) {
     FUZZ_REQUIRE(entry.Text.size() == 1 && entry.Text[0] >= '0' && entry.Text[0] <= '6',
                  "day key " + entry.Text);
     FUZZ_REQUIRE(Minutes(r->sStart) <= Minutes(r->sEnd), r->sStart + "-" + r->sEnd);
+    FUZZ_REQUIRE(WellFormed(r->sText) && WellFormed(r->sUser), "a box's text is not UTF-8");
     boxes.emplace_back(entry.Text, r->sStart, r->sEnd, r->sText, r->sUser);
   }
   std::sort(boxes.begin(), boxes.end());
@@ -95,6 +123,7 @@ void CheckLoad(const CalendarSet& set, std::size_t lines) {
     FUZZ_REQUIRE(problem.Line >= 0 && static_cast<std::size_t>(problem.Line) <= lines,
                  problem.Text());
     FUZZ_REQUIRE(!problem.Message.empty(), "a problem without a message");
+    FUZZ_REQUIRE(WellFormed(problem.Message), "a problem is not UTF-8");
   }
   FUZZ_REQUIRE(set.Skipped().size() == set.SkippedCount().Total(),
                std::to_string(set.Skipped().size()) + " listed, " +
@@ -189,6 +218,7 @@ int TestOne(const std::uint8_t* data, std::size_t size) {
 
   const auto exported = hebdora::ical::ExportWeek(control.Control(), week);
   FUZZ_REQUIRE(exported.Skipped.empty(), exported.Skipped.front());
+  FUZZ_REQUIRE(WellFormed(exported.Text), "the export is not UTF-8");
   CalendarSet again;
   FUZZ_REQUIRE(again.AddText(exported.Text, "export"), exported.Text);
   FUZZ_REQUIRE(again.Problems().empty(), again.Problems().front().Text() + "\n" + exported.Text);

@@ -181,7 +181,7 @@ struct Outline {
 
 // The name of the property a content line holds.
 std::string PropertyName(std::string_view line) {
-  return Upper(line.substr(0, std::min(line.find_first_of(";:"), std::size_t{40})));
+  return Upper(Utf8Repaired(line.substr(0, std::min(line.find_first_of(";:"), std::size_t{40}))));
 }
 
 // Lines are numbered as written; a content line and the folded lines that
@@ -196,8 +196,11 @@ Outline Scan(std::string_view text) {
   };
   std::vector<Open> stack;  // at most kMaxDepth deep; deeper counts the rest
   std::size_t deeper = 0;
-  bool tooDeep = false;       // the component to be cut nests too deep
-  std::size_t lastWhole = 0;  // just after the last line that closed a calendar's child
+  bool tooDeep = false;  // the component to be cut nests too deep
+  // Where the text is last whole: after a calendar's BEGIN line, before a
+  // child's, after a child's END line (a calendar cut inside its first child
+  // is still a calendar, with its own properties).
+  std::size_t lastWhole = 0;
   int line = 0;
   std::size_t pos = 0;
   std::string unfolded;
@@ -218,7 +221,11 @@ Outline Scan(std::string_view text) {
       next = after;
     } while (next < text.size() && (text[next] == ' ' || text[next] == '\t'));
     const std::string_view row = unfolded;
-    if (StartsWithNoCase(row, "BEGIN:")) {
+    const bool utf8 = IsUtf8(row);
+    const bool begin = StartsWithNoCase(row, "BEGIN:");
+    if (!utf8 && (begin || StartsWithNoCase(row, "END:")))
+      outline.Edits.push_back({Edit::Kind::Repair, pos, next, first, {}});
+    if (begin) {
       if (stack.size() == kMaxDepth) {
         ++deeper;
         tooDeep = true;
@@ -226,12 +233,14 @@ Outline Scan(std::string_view text) {
         // libical reads a BEGIN line with blanks after its name; so does the outline.
         std::string_view name = row.substr(6);
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        const std::string kind = Upper(name);
+        const std::string kind = Upper(utf8 ? std::string(name) : Utf8Repaired(name));
         if (stack.empty() && kind == "VCALENDAR") {
           outline.CalendarLines.push_back(first);
           outline.ComponentLines.emplace_back();
+          lastWhole = next;
         } else if (stack.size() == 1 && !outline.ComponentLines.empty()) {
           outline.ComponentLines.back().push_back(first);
+          lastWhole = pos;
         }
         stack.push_back({kind, first, pos});
       }
@@ -253,7 +262,7 @@ Outline Scan(std::string_view text) {
     } else if (static_cast<std::size_t>(std::count(row.begin(), row.end(), ',') +
                                         std::count(row.begin(), row.end(), ';')) > kMaxSeparators) {
       outline.Edits.push_back({Edit::Kind::DropLine, pos, next, first, PropertyName(row)});
-    } else if (!IsUtf8(row)) {
+    } else if (!utf8) {
       outline.Edits.push_back({Edit::Kind::Repair, pos, next, first, {}});
     }
     pos = next;

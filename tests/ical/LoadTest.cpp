@@ -153,6 +153,21 @@ TEST(Truncated, CompleteEventsLoadAndTheCutOneIsListed) {
   }
 }
 
+// Cut inside its first event, a file is still a calendar, only an empty one
+// (it was refused as one libical could not read).
+TEST(Truncated, ACalendarCutInsideItsFirstEventLoadsEmpty) {
+  CalendarSet set;
+  EXPECT_TRUE(
+      set.AddText("BEGIN:VCALENDAR\r\nX-WR-CALNAME:Cut\r\nBEGIN:VEVENT\r\nDTSTART:2026", "first"));
+  EXPECT_EQ(ProblemTexts(set),
+            (std::vector<std::string>{
+                "first:3: the file ends inside VEVENT; what is complete is loaded"}));
+  EXPECT_EQ(set.EventCount(), 0u);
+  EXPECT_EQ(set.SkippedCount().Incomplete, 1u);
+  ASSERT_EQ(set.Sources().size(), 1u);
+  EXPECT_EQ(set.Sources()[0].Name, "Cut");
+}
+
 TEST(Truncated, AnUnclosedCalendarKeepsItsEvents) {
   CalendarSet set;
   EXPECT_TRUE(set.AddText(
@@ -282,6 +297,12 @@ TEST(Parse, InvalidUtf8IsReplacedAndTheLineNamed) {
   ASSERT_EQ(Boxes(control).size(), 1u);
   EXPECT_EQ(Boxes(control)[0].Text, "Caf\xC3\xA9");
   EXPECT_EQ(UidFromMisc(Boxes(control)[0].Misc), "\uFFFD");
+  // The name of a component too, wherever a problem names it.
+  CalendarSet named;
+  ASSERT_TRUE(named.AddText("BEGIN:VCALENDAR\r\nBEGIN:X-\xFF\r\nX-A:1\r\n", "named"));
+  EXPECT_EQ(ProblemTexts(named),
+            (std::vector<std::string>{"named:2: the file ends inside X-\uFFFD; what is complete "
+                                      "is loaded"}));
 }
 
 // libical frees and copies components recursively: half a million nested
