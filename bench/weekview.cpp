@@ -205,7 +205,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\n%-14s %12s %12s %7s %12s %7s\n", "case", "classic", "first paint", "ratio",
                 "repaint", "ratio");
-    for (const auto& [args, byName] : times_) {
+    for (const auto& entry : times_) {
+      const std::string& args = entry.first;
+      const auto& byName = entry.second;
       const auto get = [&](const char* n) {
         const auto it = byName.find(n);
         return it == byName.end() ? 0.0 : it->second;
