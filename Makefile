@@ -49,6 +49,7 @@ bench: build
 	$(BUILD)/bin/bench_texts
 	$(BUILD)/bin/bench_layout
 	$(BUILD)/bin/bench_weekview
+	$(BUILD)/bin/bench_recur
 	$(BUILD)/bin/bench_ical
 
 install: build

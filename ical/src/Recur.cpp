@@ -170,6 +170,14 @@ class Expansion {
     if (f >= Frequency::Minutely)
       seconds_ = rule.bySecond.empty() ? std::vector<int>{startSecond_} : bySecond_;
 
+    // The starts of one sub-daily period whose own fields pass the limits.
+    if (f <= Frequency::Hourly) {
+      const std::int64_t finer =
+          (f == Frequency::Hourly ? static_cast<std::int64_t>(minutes_.size()) : 1) *
+          (f >= Frequency::Minutely ? static_cast<std::int64_t>(seconds_.size()) : 1);
+      perPeriod_ = Picked(finer);
+    }
+
     switch (f) {
       case Frequency::Secondly:
         unit_ = 1;
@@ -226,6 +234,20 @@ class Expansion {
       const std::int64_t start = base_ + k * step_;
       if (PastEnd(start)) return Stop::Finished;
       if (subWeekly) {
+        if (shortcuts_ && r_.count && r_.frequency <= Frequency::Hourly) {
+          // A whole day between DTSTART and the window: only its number of
+          // starts matters, counted by hours and minutes.
+          const std::int64_t dayStart = Sec(DayOf(start)), dayEnd = dayStart + kDay;
+          if (start - step_ < dayStart && dayStart > dtstart_ && dayEnd <= from_ &&
+              (!r_.until || dayEnd - 1 <= Sec(*r_.until)) && DayMatches(DayOf(start))) {
+            const std::optional<std::int64_t> n = CountDay(DayOf(start));
+            if (!n) return Stop::Budget;
+            if (emitted_ + *n >= *r_.count) return Stop::Finished;
+            emitted_ += *n;
+            k = std::max(k + 1, CeilDiv(dayEnd - base_, step_));
+            continue;
+          }
+        }
         if (shortcuts_) {
           const std::int64_t next = NextPossible(start);
           if (next > start) {
@@ -371,6 +393,57 @@ class Expansion {
     return start;
   }
 
+  // The number of starts of day d, which DayMatches (every period of it), or
+  // nullopt when the budget ran out. Periods are counted by arithmetic over
+  // the hours, minutes and seconds that the frequency's own limits allow.
+  std::optional<std::int64_t> CountDay(local_days d) {
+    const Frequency f = r_.frequency;
+    const bool limitMinute = f <= Frequency::Minutely && !byMinute_.empty();
+    const bool limitSecond = f == Frequency::Secondly && !r_.bySecond.empty();
+    if (byHour_.empty() && !limitMinute && !limitSecond)
+      return PeriodsIn(Sec(d), Sec(d) + kDay) * perPeriod_;
+    std::int64_t total = 0;
+    for (int h = 0; h < 24; ++h) {
+      if (budget_.spent()) return std::nullopt;
+      if (!byHour_.empty() && !Contains(byHour_, h)) continue;
+      const std::int64_t hour = Sec(d) + h * 3600LL;
+      if (!limitMinute && !limitSecond) {
+        total += PeriodsIn(hour, hour + 3600);
+        continue;
+      }
+      for (int m = 0; m < 60; ++m) {
+        if (budget_.spent()) return std::nullopt;
+        if (limitMinute && !Contains(byMinute_, m)) continue;
+        const std::int64_t minute = hour + m * 60LL;
+        if (!limitSecond) {
+          total += PeriodsIn(minute, minute + 60);
+          continue;
+        }
+        for (const int sec : bySecond_) total += PeriodsIn(minute + sec, minute + sec + 1);
+      }
+    }
+    return total * perPeriod_;
+  }
+
+  // The number of periods whose start lies in [lo, hi).
+  std::int64_t PeriodsIn(std::int64_t lo, std::int64_t hi) const {
+    const std::int64_t first = std::max<std::int64_t>(0, CeilDiv(lo - base_, step_));
+    return std::max<std::int64_t>(0, CeilDiv(hi - base_, step_) - first);
+  }
+
+  // The number of BYSETPOS positions that exist in a set of `size` (all of
+  // them without BYSETPOS).
+  std::int64_t Picked(std::int64_t size) const {
+    if (bySetPos_.empty()) return size;
+    std::vector<std::int64_t> at;
+    for (const int p : bySetPos_) {
+      const std::int64_t i = p > 0 ? p - 1 : size + p;
+      if (i >= 0 && i < size) at.push_back(i);
+    }
+    std::sort(at.begin(), at.end());
+    return std::unique(at.begin(), at.end()) - at.begin();
+  }
+
   // The single value of a period's own field, kept when the BY list allows it.
   std::vector<int> Limit(const std::vector<int>& by, int value) const {
     if (by.empty() || std::find(by.begin(), by.end(), value) != by.end()) return {value};
@@ -469,6 +542,7 @@ class Expansion {
   bool defaultWeekday_ = false, defaultMonthDay_ = false, defaultMonth_ = false;
   bool ordinalsInMonth_ = false;
   std::int64_t unit_ = 0, base_ = 0, step_ = 0;
+  std::int64_t perPeriod_ = 1;
 
   std::int64_t emitted_ = 0;
   std::vector<local_days> days_;

@@ -16,6 +16,8 @@
 //    made of weeks 1 to 51 and -51 to -1;
 //  - BYDAY with and without ordinals at once: dateutil then takes only the
 //    ordinal ones (MO,2TU as 2TU alone);
+//  - WEEKLY with BYSETPOS: dateutil's first week begins on DTSTART's day, not
+//    on WKST, so its set positions there count from DTSTART's day;
 //  - BYWEEKNO without BYDAY: dateutil takes every day of the week, the RFC's
 //    default (DTSTART's weekday) is taken here;
 //  - a DTSTART that the rule does not produce: dateutil leaves it out, the RFC

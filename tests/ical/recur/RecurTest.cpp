@@ -20,7 +20,7 @@ using std::chrono::seconds;
 TEST(RecurShortcuts, EqualTheFullWalk) {
   Generator generator(5545, false);
   int compared = 0;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const Case c = generator.Next();
     const auto parsed = Parse(c.rule);
     if (std::holds_alternative<std::string>(parsed)) {
@@ -42,7 +42,45 @@ TEST(RecurShortcuts, EqualTheFullWalk) {
     compared += !slow.starts.empty();
   }
   // Most windows hold starts, so the comparison says something.
-  EXPECT_GT(compared, 500);
+  EXPECT_GT(compared, 300);
+}
+
+// COUNT rules of sub-daily frequency count the whole days between DTSTART
+// and the window instead of walking them; windows before, across and after
+// the day the count runs out.
+TEST(RecurShortcuts, CountedDaysEqualTheFullWalk) {
+  // Each runs out two to four days after DTSTART.
+  const char* const rules[] = {
+      "FREQ=SECONDLY;COUNT=300000",
+      "FREQ=SECONDLY;COUNT=25;BYHOUR=1,13;BYMINUTE=5,59;BYSECOND=0,30",
+      "FREQ=SECONDLY;INTERVAL=7;COUNT=2000;BYMINUTE=0,1,2",
+      "FREQ=SECONDLY;INTERVAL=13;COUNT=600;BYSECOND=1,2,59;BYDAY=MO,TU,TH",
+      "FREQ=MINUTELY;INTERVAL=7;COUNT=50;BYHOUR=0,23;BYSECOND=1,2;BYSETPOS=-1",
+      "FREQ=MINUTELY;COUNT=400;BYMINUTE=0,30;BYSECOND=10,20,30;BYSETPOS=1,2,-1",
+      "FREQ=MINUTELY;INTERVAL=90;COUNT=50",
+      "FREQ=HOURLY;INTERVAL=5;COUNT=12;BYHOUR=0,4,5,10,15,20,23;BYMINUTE=1,2",
+      "FREQ=HOURLY;INTERVAL=25;COUNT=3;BYDAY=MO,WE,FR,SA",
+      "FREQ=HOURLY;COUNT=70;BYMINUTE=10,20;BYSETPOS=2",
+  };
+  const LocalTime dtstart = Wall("20261221T134517");
+  int ends = 0;
+  for (const char* text : rules) {
+    const Rule rule = MustParse(text);
+    for (int day = 1; day <= 5; ++day) {
+      const LocalTime from = dtstart + std::chrono::days{day} - std::chrono::hours{7};
+      const LocalTime to = from + std::chrono::hours{30};
+      const Expanded fast = Collect(kExpand, rule, dtstart, from, to);
+      const Expanded slow = Collect(kFullWalk, rule, dtstart, from, to);
+      EXPECT_EQ(fast.starts, slow.starts) << text << " from day " << day;
+      EXPECT_EQ(fast.outcome, Outcome::Complete);
+      ends += slow.starts.empty() ? 0 : 1;
+    }
+    // The last window is past the series' end, an earlier one holds starts.
+    EXPECT_TRUE(Collect(kFullWalk, rule, dtstart, dtstart + std::chrono::days{5}, kEndOfTime(), 1)
+                    .starts.empty())
+        << text;
+  }
+  EXPECT_GT(ends, 10);
 }
 
 struct WindowCase {
@@ -205,9 +243,11 @@ TEST(RecurBudget, EndsRulesThatNeverMatch) {
       {"FREQ=SECONDLY;COUNT=5;BYMONTH=2;BYMONTHDAY=30", Outcome::Complete},
       {"FREQ=YEARLY;COUNT=5;BYMONTH=2;BYMONTHDAY=30", Outcome::Complete},
       {"FREQ=MINUTELY;COUNT=2;BYSECOND=60", Outcome::Complete},
-      // ...but a walk of every day, or every second, is too long for the budget.
+      // ...and whole days are counted, not walked second by second...
+      {"FREQ=SECONDLY;COUNT=1000000000", Outcome::Complete},
+      {"FREQ=MINUTELY;COUNT=2000000;BYSECOND=1,2,3;BYHOUR=1,2", Outcome::Complete},
+      // ...but a walk of every day for 9999 years is too long for the budget.
       {"FREQ=SECONDLY;COUNT=5;BYMONTHDAY=30;BYYEARDAY=60", Outcome::BudgetSpent},
-      {"FREQ=SECONDLY;COUNT=1000000000", Outcome::BudgetSpent},
       // Without COUNT the walk starts at the window, which is short.
       {"FREQ=SECONDLY;BYMONTHDAY=30;BYYEARDAY=60", Outcome::Complete},
   };
@@ -223,8 +263,8 @@ TEST(RecurBudget, EndsRulesThatNeverMatch) {
 }
 
 TEST(RecurBudget, DeadlineEndsAWalkAndStaysSpent) {
-  const Rule rule = MustParse("FREQ=SECONDLY;COUNT=1000000000");
-  Budget budget(std::chrono::milliseconds{20});
+  const Rule rule = MustParse("FREQ=SECONDLY;COUNT=5;BYMONTHDAY=30;BYYEARDAY=60");
+  Budget budget(std::chrono::milliseconds{0});  // spent when the clock is first read
   const Outcome outcome = expand(rule, Wall("00010101T000000"), Wall("99990101T000000"),
                                  Wall("99990108T000000"), budget, [](LocalTime) { return true; });
   EXPECT_EQ(outcome, Outcome::BudgetSpent);

@@ -40,14 +40,16 @@ class Generator {
     if ((!weekNo || !alike_) && Chance(0.5)) interval = Pick(2, subDaily ? 90 : 5);
     if (interval > 1) rule << ";INTERVAL=" << interval;
     const bool count = Chance(0.3);  // COUNT and UNTIL never both (the RFC forbids it)
-    if (count) rule << ";COUNT=" << Pick(1, 40);
-    if (Chance(0.3)) rule << ";WKST=" << kDays[Pick(0, 6)];
+    // Large counts for sub-daily rules let whole days be counted on the way.
+    if (count)
+      rule << ";COUNT=" << (subDaily && !alike_ && Chance(0.5) ? Pick(1000, 200000) : Pick(1, 40));
+    if (Chance(0.5)) rule << ";WKST=" << kDays[Pick(0, 6)];
     const bool byMonth = Chance(0.2);
     if (byMonth) rule << ";BYMONTH=" << List(1, 12, false, 3);
     if (weekNo) rule << ";BYWEEKNO=" << List(1, alike_ ? 51 : 53, true, 3);
     if ((yearly || subDaily) && Chance(0.15)) rule << ";BYYEARDAY=" << List(1, 366, true, 3);
     if (!weekly && Chance(0.25)) rule << ";BYMONTHDAY=" << List(1, 31, true, 3);
-    if (weekNo || Chance(0.4)) {
+    if (weekNo || Chance(weekly ? 0.7 : 0.4)) {
       rule << ";BYDAY=";
       const int n = Pick(1, 3);
       const bool ordinals = (monthly || yearly) && !weekNo && Chance(0.4);
@@ -64,7 +66,8 @@ class Generator {
     if (Chance(0.2)) rule << ";BYHOUR=" << List(0, 23, false, 3);
     if (Chance(0.2)) rule << ";BYMINUTE=" << List(0, 59, false, 3);
     if (Chance(0.15)) rule << ";BYSECOND=" << List(0, 59, false, 3);
-    if ((!weekNo || !alike_) && Chance(0.15)) rule << ";BYSETPOS=" << List(1, 5, true, 2);
+    if (((!weekNo && !weekly) || !alike_) && Chance(0.15))
+      rule << ";BYSETPOS=" << List(1, 5, true, 2);
 
     // DTSTART: mostly near today, sometimes at either end of the years.
     int year = Pick(1970, 2030);
@@ -78,7 +81,8 @@ class Generator {
     }
     // A window far from DTSTART, some periods long.
     const std::int64_t unit = Unit(f);
-    const LocalTime from = seed + std::chrono::seconds{Pick(0, subDaily ? 2000 : 400) * unit};
+    const int farthest = f == 0 && !alike_ && Chance(0.3) ? 100000 : subDaily ? 2000 : 400;
+    const LocalTime from = seed + std::chrono::seconds{Pick(0, farthest) * unit};
     const LocalTime to = from + std::chrono::seconds{unit * (subDaily ? 60 : daily ? 60 : 12)};
     const LocalTime last = Wall("99991231T235959");
     return {Stamp(seed), rule.str(), Stamp(std::min(from, last)), Stamp(std::min(to, last))};
