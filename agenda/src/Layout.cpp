@@ -246,9 +246,11 @@ std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& items,
   return sorted;
 }
 
-// Places one day's pieces: sorted, columns, clusters, spans.
-void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions& options) {
-  std::vector<TimedPiece>& pieces = day.pieces;
+// Places one day's pieces (sorted, columns, clusters, spans) and appends
+// them to out in their order.
+void PlaceDay(const DayPieces& day, std::span<const Event> events, const LayoutOptions& options,
+              std::vector<TimedPiece>& out) {
+  const std::vector<TimedPiece>& pieces = day.pieces;
   if (pieces.empty()) return;
   if (pieces.size() > UINT32_MAX) throw std::length_error("too many events on one day");
   const std::size_t count = pieces.size();
@@ -262,13 +264,13 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
   }
   std::vector<std::uint32_t> all(count);
   for (std::size_t i = 0; i < count; ++i) all[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t> order;
   {
     // By start and then the longer first, counted (by end, then stably by
     // start); pieces alike in both by id.
     const std::vector<std::uint32_t> byEnd = CountingSort(
         all, kDayMinutes + 1, [&end](std::uint32_t i) { return kDayMinutes - end[i]; });
-    std::vector<std::uint32_t> order =
-        CountingSort(byEnd, kDayMinutes + 1, [&start](std::uint32_t i) { return start[i]; });
+    order = CountingSort(byEnd, kDayMinutes + 1, [&start](std::uint32_t i) { return start[i]; });
     const auto alike = [&](std::uint32_t a, std::uint32_t b) {
       return start[a] == start[b] && end[a] == end[b];
     };
@@ -284,15 +286,16 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
                   order.begin() + static_cast<std::ptrdiff_t>(to), before);
       from = to;
     }
-    std::vector<TimedPiece> sorted;
-    sorted.reserve(count);
-    for (const std::uint32_t i : order) sorted.push_back(pieces[i]);
-    pieces = std::move(sorted);
   }
+  // From here on, piece i is the i-th in that order.
   std::vector<std::uint16_t> room(count);  // the minute the room ends, up to 2 * 1440
-  for (std::size_t i = 0; i < count; ++i) {
-    start[i] = static_cast<std::uint16_t>(pieces[i].startMinute);
-    room[i] = static_cast<std::uint16_t>(std::max(pieces[i].endMinute, start[i] + least));
+  {
+    std::vector<std::uint16_t> sortedStart(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      sortedStart[i] = start[order[i]];
+      room[i] = static_cast<std::uint16_t>(std::max<int>(end[order[i]], sortedStart[i] + least));
+    }
+    start = std::move(sortedStart);
   }
 
   // Columns: a cluster ends where a piece starts after every room so far. A
@@ -358,10 +361,12 @@ void PlaceDay(DayPieces& day, std::span<const Event> events, const LayoutOptions
     span[i] = (right == INT_MAX ? columns[i] : right) - column[i];
     tree.Lower(from, to, column[i]);
   }
+  out.reserve(out.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
-    pieces[i].column = column[i];
-    pieces[i].span = span[i];
-    pieces[i].columns = columns[i];
+    TimedPiece& piece = out.emplace_back(pieces[order[i]]);
+    piece.column = column[i];
+    piece.span = span[i];
+    piece.columns = columns[i];
   }
 }
 
@@ -428,13 +433,9 @@ Layout layoutRange(std::span<const Event> events, const DayRange& range,
   layout.range = range;
   Collected collected = Collect(events, range.first, range.days, options, true, true);
   std::size_t total = 0;
-  for (DayPieces& day : collected.days) {
-    PlaceDay(day, events, options);
-    total += day.pieces.size();
-  }
+  for (const DayPieces& day : collected.days) total += day.pieces.size();
   layout.pieces.reserve(total);
-  for (const DayPieces& day : collected.days)
-    layout.pieces.insert(layout.pieces.end(), day.pieces.begin(), day.pieces.end());
+  for (const DayPieces& day : collected.days) PlaceDay(day, events, options, layout.pieces);
   layout.bars = PackBars(events, std::move(collected.bars), layout.lanes);
   return layout;
 }
@@ -444,8 +445,9 @@ std::vector<TimedPiece> layoutDay(std::span<const Event> events, LocalDate date,
   CheckDate(date);
   Check(options);
   Collected collected = Collect(events, date, 1, options, true, false);
-  PlaceDay(collected.days.front(), events, options);
-  return std::move(collected.days.front().pieces);
+  std::vector<TimedPiece> pieces;
+  PlaceDay(collected.days.front(), events, options, pieces);
+  return pieces;
 }
 
 std::vector<Bar> layoutBars(std::span<const Event> events, const DayRange& range, int& lanes,
