@@ -165,9 +165,32 @@ void EventDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
   // Texts.
   const QColor ink = d->ink(fill);
+  painter->setPen(Qt::NoPen);
   const QFontMetrics metrics(option.font);
   const int padding = box.height() >= metrics.height() + 2 * kPadding ? kPadding : 1;
-  const QRectF inner = box.adjusted(padding + (selected ? 3 : 0), padding - 1, -padding, 0);
+  QRectF inner = box.adjusted(padding + (selected ? 3 : 0), padding - 1, -padding, 0);
+  if (bar && (cutBefore || cutAfter)) {
+    // A bar that goes on beyond the shown days points there.
+    const bool leftCut = rightToLeft ? cutAfter : cutBefore;
+    const bool rightCut = rightToLeft ? cutBefore : cutAfter;
+    const qreal size = std::min<qreal>(4, box.height() / 3);
+    const qreal middle = box.center().y();
+    painter->setBrush(ink);
+    if (leftCut) {
+      const QPointF mark[] = {{box.left() + 2, middle},
+                              {box.left() + 2 + size, middle - size},
+                              {box.left() + 2 + size, middle + size}};
+      painter->drawPolygon(mark, 3);
+      inner.setLeft(inner.left() + size + 3);
+    }
+    if (rightCut) {
+      const QPointF mark[] = {{box.right() - 2, middle},
+                              {box.right() - 2 - size, middle - size},
+                              {box.right() - 2 - size, middle + size}};
+      painter->drawPolygon(mark, 3);
+      inner.setRight(inner.right() - size - 3);
+    }
+  }
   const QString title = index.data(Qt::DisplayRole).toString();
   const QString time = piece != nullptr ? piece->timeText : QString();
   const QString location = index.data(LocationRole).toString();
