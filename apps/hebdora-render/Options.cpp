@@ -219,7 +219,7 @@ const OptionSpec kOptions[] = {
      "appointments to show instead of the sample week: one per line,\n"
      "day (0 = Sunday ... 6 = Saturday), start, end, text, user, misc,\n"
      "separated by tabs; blank lines and lines starting with # skipped;\n"
-     "the sample users keep their colours",
+     "the sample users keep their colours; at most 4 MiB",
      [](Options& o, const std::string& v) { o.appointments = v; }},
     {"--ics", "FILE",
      "an iCalendar file whose events in the week are shown instead of\n"
