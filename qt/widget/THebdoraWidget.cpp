@@ -119,6 +119,10 @@ bool Reachable(const QDateTime& value) {
   }
 }
 
+// The width of the focus frames, in device-independent pixels (a namespace-scope
+// constant: a static member of the private class would be a GNU-unique export).
+constexpr int kFocusWidth = 2;
+
 }  // namespace
 
 class THebdoraWidget::Private {
@@ -302,7 +306,6 @@ class THebdoraWidget::Private {
     FillFrame(painter, item.adjusted(-m, -m, m, m), highlight);
   }
 
-  static constexpr int kFocusWidth = 2;
   // A frame kFocusWidth wide along the inside of outer.
   static void FillFrame(QPainter& painter, const QRect& outer, const QColor& color) {
     if (outer.isEmpty()) return;
