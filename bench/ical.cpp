@@ -19,6 +19,8 @@
 //   the paint included. The counter "boxes" is the week's appointments.
 // BM_FillWeekFirst/N: the same on a set that has filled no week before (the
 //   load is not timed): the first week shown after a load.
+// BM_Events/N: CalendarSet::Events of one week (the 52 weeks of 2026 in
+//   turn), as the week view's model asks for it: no control, no paint.
 // Before the benchmarks the program loads each file in a child process and
 // prints the memory the set holds once loaded (heap in use after the load
 // minus before) and the peak resident size during the load, against the
@@ -34,6 +36,7 @@ extern "C" {
 
 #include <QFont>
 #include <QGuiApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +250,24 @@ void BM_FillWeekFirst(benchmark::State& state) {
   }
 }
 
+// The days of one week as dated events (the 52 weeks of 2026 in turn), as
+// the week view's model asks for them; no control and no paint.
+void BM_Events(benchmark::State& state) {
+  const std::string& path = CalendarFile(static_cast<int>(state.range(0)));
+  hebdora::ical::CalendarSet set;
+  set.AddFile(path);
+  const hebdora::ical::RangeOptions options{.Zone = "Europe/Berlin"};
+  const std::chrono::local_days first{std::chrono::year{2026} / 1 / 4};
+  set.Events(first, 7, options);  // loads the zones
+  int n = 0;
+  std::size_t events = 0;
+  for (auto _ : state) {
+    events += set.Events(first + std::chrono::days{7 * (n++ % 52)}, 7, options).Events.size();
+  }
+  state.counters["events"] =
+      benchmark::Counter(static_cast<double>(events) / static_cast<double>(state.iterations()));
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
   for (int n : {1000, 10000, 100000}) b->Arg(n);
   b->Unit(benchmark::kMillisecond);
@@ -256,6 +277,7 @@ BENCHMARK(BM_LibicalParse)->Apply(Cases);
 BENCHMARK(BM_Load)->Apply(Cases);
 BENCHMARK(BM_FillWeek)->Apply(Cases);
 BENCHMARK(BM_FillWeekFirst)->Apply(Cases)->Iterations(8);
+BENCHMARK(BM_Events)->Apply(Cases);
 
 long StatusKilobytes(const char* field) {
   std::ifstream in("/proc/self/status");

@@ -3,10 +3,12 @@
 // from the same expansion as FillWeek.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ICalTestSupport.h"
 
@@ -205,6 +207,33 @@ TEST(Events, TheEventsKeptAtTheBoundAreTheFirstInTheirOrder) {
     EXPECT_EQ(ids, std::vector<std::string>(all.begin(), all.begin() + max)) << max;
     EXPECT_EQ(r.LeftOut, 6 - max);
   }
+}
+
+TEST(Events, CallsFromSeveralThreadsAtOnceGiveWhatOneThreadGives) {
+  const CalendarSet set = LoadFixtures({"recurrence.ics", "overrides.ics", "spans.ics", "dst.ics"});
+  const auto ids = [&](int week, const char* zone) {
+    std::vector<std::string> out;
+    for (const agenda::Event& e :
+         set.Events(Day(2026, 1, 4) + days{7 * week}, 7, {.Zone = zone}).Events)
+      out.push_back(e.id + " " + std::to_string(e.start.time_since_epoch().count()));
+    return out;
+  };
+  const char* const zones[] = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Sydney"};
+  std::vector<std::vector<std::string>> expected;
+  for (int week = 0; week < 52; ++week) expected.push_back(ids(week, zones[week % 4]));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (int week = t; week < 52 + t; ++week) {
+          if (ids(week % 52, zones[week % 52 % 4]) != expected[week % 52]) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Events, BadRangesAreRefusedWithAClearError) {
