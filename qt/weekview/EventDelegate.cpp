@@ -201,9 +201,23 @@ void EventDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   QFont bold = option.font;
   bold.setBold(true);
   // One line of text at the leading side of the box, from top.
+  // Texts laid out for the screen serve devices of the screen's resolution
+  // (widgets, images, pixmaps at any pixel ratio); a printer or a vector
+  // device measures its own.
+  QPaintDevice* device = painter->device();
+  const bool screenMetrics =
+      device != nullptr && device->logicalDpiY() == QFontMetrics(option.font).fontDpi();
   auto line = [&](qreal top, const QString& text, const QFont& font) {
-    const QStaticText& laidOut = d->text(text, font, width);
     painter->setFont(font);
+    if (!screenMetrics) {
+      const QFontMetricsF onDevice(font, device);
+      const QRectF row(inner.left(), top, inner.width(), onDevice.height());
+      painter->drawText(
+          row, (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
+          onDevice.elidedText(text, Qt::ElideRight, inner.width()));
+      return;
+    }
+    const QStaticText& laidOut = d->text(text, font, width);
     const qreal x = rightToLeft ? inner.right() - laidOut.size().width() : inner.left();
     painter->drawStaticText(QPointF(x, top), laidOut);
   };

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // WeekView: geometry from the model through the layout, properties, the
 // model's signals, locale and the now line.
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QtMath>
 
 #include "WeekViewFixture.h"
 
@@ -543,6 +545,50 @@ TEST_F(WeekViewTest, FocusFrameAndGridLinesAreVisibleInLightAndDarkPalettes) {
     const QColor line = image.pixelColor(x, y);
     const QColor beside = image.pixelColor(x, y + 5);
     EXPECT_GE(EventDelegate::contrastRatio(line, beside), 3.0) << line.name().toStdString();
+  }
+}
+
+// The delegate's texts on devices of other resolutions than the screen's,
+// which measure their own: the texts are there and stay inside the box.
+TEST(EventDelegate, PaintsTextsOnDevicesOfAnyResolution) {
+  QStandardItemModel model;
+  auto* item = new QStandardItem(QStringLiteral("A title long enough to be elided somewhere"));
+  model.appendRow(item);
+  EventDelegate delegate;
+  for (int dpi : {96, 300}) {
+    SCOPED_TRACE(dpi);
+    const qreal scale = dpi / 96.0;
+    QImage image(qRound(200 * scale), qRound(100 * scale), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    EventStyleOption option;
+    option.rect = QRect(10, 10, 120, 60);
+    option.font = QFont(QStringLiteral("DejaVu Sans"), 9);
+    option.palette = QApplication::palette();
+    option.timeText = QStringLiteral("09:00–10:30");
+    option.color = QColor(0x2e9d5b);
+    {
+      QPainter painter(&image);
+      painter.scale(scale, scale);
+      delegate.paint(&painter, option, item->index());
+    }
+    // Text pixels (the ink, black or white, not the box colour) inside the
+    // box, and nothing drawn beside it.
+    const QColor ink = EventDelegate::textColorOn(option.color);
+    int inkPixels = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        const QPoint logical(qFloor(x / scale), qFloor(y / scale));
+        if (!option.rect.contains(logical)) {
+          outside += pixel != QColor(Qt::white);
+        } else if (EventDelegate::contrastRatio(pixel, ink) < 1.5) {
+          ++inkPixels;
+        }
+      }
+    EXPECT_GT(inkPixels, 50 * scale * scale);
+    EXPECT_EQ(outside, 0);
   }
 }
 
