@@ -143,6 +143,42 @@ TEST(Export, WeeksAtAndBeyondTheEndsOfTheCalendar) {
   EXPECT_THAT(last.Text, HasSubstr("DTSTART:99991231T090000\r\n"));
 }
 
+TEST(Export, WeeksOfEarlyAndLateYearsRoundTrip) {
+  // A daily series from the first day: weeks of 1500, 1582 (the Gregorian
+  // calendar throughout), 3000 and the second and last but one of the
+  // calendar fill, export and read back as the same boxes.
+  CalendarSet set;
+  ASSERT_TRUE(
+      set.AddText("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:d\r\n"
+                  "DTSTART;TZID=Europe/Berlin:00010101T090000\r\n"
+                  "DURATION:PT1H\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Daily\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                  "early"));
+  for (const TDateTime when : {Date(1500, 3, 4), Date(1582, 10, 10), Date(3000, 7, 1),
+                               Date(1, 1, 10), Date(9999, 12, 22)}) {
+    SCOPED_TRACE(when);
+    THebdora control(nullptr);
+    const FillResult filled = set.FillWeek(control, when, {.Zone = "Europe/Berlin"});
+    EXPECT_TRUE(filled.Cuts.empty());
+    const std::vector<Slot> slots = SlotsOf(control, "Daily");
+    ASSERT_EQ(slots.size(), 7u);
+    for (const Slot& slot : slots) EXPECT_EQ(slot.Start + "-" + slot.End, "9:00-10:00");
+    const ExportResult exported = ExportWeek(control, when);
+    CalendarSet again;
+    ASSERT_TRUE(again.AddText(exported.Text, "export")) << exported.Text;
+    EXPECT_TRUE(again.Problems().empty()) << again.Problems().front().Text();
+    THebdora back(nullptr);
+    again.FillWeek(back, when, {.Zone = "UTC"});
+    EXPECT_EQ(SlotsOf(back, "Daily"), slots);
+  }
+  // The first and last weeks run past the calendar: the control cannot show
+  // them and says so (Events gives their days, see WallTimeTest).
+  for (const TDateTime when : {Date(1, 1, 3), Date(9999, 12, 29)}) {
+    THebdora control(nullptr);
+    EXPECT_THROW(set.FillWeek(control, when, {.Zone = "Europe/Berlin"}), vcl::EConvertError);
+  }
+}
+
 TEST(Export, EntriesThatCannotBeWrittenAreListedNotDropped) {
   THebdora control(nullptr);
   vcl::TStringList list;
