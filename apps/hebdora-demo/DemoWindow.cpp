@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -78,6 +81,7 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   QAction* open =
       file->addAction(QStringLiteral("&Open calendar..."), this, &DemoWindow::chooseCalendars);
   open->setShortcut(QKeySequence::Open);
+  file->addAction(QStringLiteral("&Print week view to PDF..."), this, &DemoWindow::printWeekToPdf);
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
@@ -262,6 +266,30 @@ QStringList DemoWindow::openCalendars(const QStringList& files) {
     for (const QString& path : files) m_model->addFile(path);
   }
   return m_feed->problemsSince(before);
+}
+
+bool DemoWindow::printWeek(const QString& path) {
+  QPdfWriter writer(path);
+  writer.setTitle(QStringLiteral("Hebdora week"));
+  writer.setCreator(QStringLiteral("hebdora-demo"));
+  writer.setResolution(300);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageOrientation(QPageLayout::Landscape);
+  writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  return m_view->print(&writer);
+}
+
+void DemoWindow::printWeekToPdf() {
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Print week view to PDF"),
+                                   QStringLiteral("week.pdf"), QStringLiteral("PDF files (*.pdf)"));
+  if (path.isEmpty()) return;
+  if (printWeek(path)) {
+    statusBar()->showMessage(QStringLiteral("Printed to %1").arg(path), 5000);
+  } else {
+    QMessageBox::warning(this, QStringLiteral("Print week view to PDF"),
+                         QStringLiteral("%1 could not be written.").arg(path));
+  }
 }
 
 void DemoWindow::chooseCalendars() {

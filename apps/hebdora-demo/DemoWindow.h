@@ -43,6 +43,9 @@ class DemoWindow : public QMainWindow {
 
   // Shows the week view's tab.
   void showWeekViewTab();
+  // Prints the week view on an A4 landscape page of a PDF at path; false
+  // when it cannot be written.
+  bool printWeek(const QString& path);
   // Gives the week view the locale of name ("de_DE"; empty: the system's),
   // as the locale chooser does; false for a locale Qt does not know.
   bool chooseLocale(const QString& name);
@@ -58,6 +61,7 @@ class DemoWindow : public QMainWindow {
   void showClickedTime(const QDateTime& when);
   void showActivated(int index);
   void chooseCalendars();
+  void printWeekToPdf();
   void listSources();
   QWidget* makeWeekViewTab();
   void applyLocale(int index);

@@ -8,6 +8,7 @@
 //   --week YYYY-MM-DD  show the week of that date instead of today's
 //   --tab NAME         classic (default) or week: the tab shown first
 //   --locale NAME      the week view's locale, such as de_DE or ar_EG
+//   --print-pdf FILE   print the week view on an A4 page of a PDF, then quit
 //
 // Exit codes: 0 normal end, 1 the screenshot could not be taken or written
 // (also when --quit-after comes first), 2 bad command line.
@@ -83,6 +84,10 @@ struct CommandLine {
   QCommandLineOption locale{QStringLiteral("locale"),
                             QStringLiteral("The week view's locale, such as de_DE or ar_EG."),
                             QStringLiteral("NAME")};
+  QCommandLineOption printPdf{
+      QStringLiteral("print-pdf"),
+      QStringLiteral("Print the week view on an A4 page of the PDF FILE, then quit."),
+      QStringLiteral("FILE")};
   CommandLine() {
     parser.setApplicationDescription(
         QStringLiteral("The Hebdora week calendar with a sample week."));
@@ -94,6 +99,7 @@ struct CommandLine {
     parser.addOption(week);
     parser.addOption(tab);
     parser.addOption(locale);
+    parser.addOption(printPdf);
   }
 };
 
@@ -189,6 +195,14 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "hebdora-demo: %s\n", qPrintable(problem));
   window.resize(1100, 800);
   window.show();
+  if (parser.isSet(line.printPdf)) {
+    const QString path = parser.value(line.printPdf);
+    if (!window.printWeek(path)) {
+      std::fprintf(stderr, "hebdora-demo: cannot write %s\n", qPrintable(path));
+      return 1;
+    }
+    return 0;
+  }
 
   if (parser.isSet(screenshot))
     ScreenshotWhenShown(window, parser.value(screenshot), screenshotPending);

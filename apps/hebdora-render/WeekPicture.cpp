@@ -188,6 +188,9 @@ std::optional<QByteArray> RenderWeekView(const Options& options, std::string& er
     view.setTimeZone(zone);
   }
   view.setShowWeekNumbers(true);
+  // A picture: nothing to scroll with.
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view.setDays(options.days);
   view.setWeek(options.week ? DateOf(*options.week) : QDate::currentDate());
 

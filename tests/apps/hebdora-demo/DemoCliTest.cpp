@@ -100,4 +100,21 @@ TEST_F(DemoCli, CalendarsFromTheCommandLineAreOpenedAndWhatCannotBeReadIsTold) {
   EXPECT_GT(PngSize(ReadFile(dir / "shot.png")).first, 0);
 }
 
+TEST_F(DemoCli, TheWeekViewPrintsOnAnA4PageOfAPdf) {
+  RunResult r = Run({"--print-pdf", "week.pdf", "--week", "2026-01-07", "--locale", "de_DE"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto text = ToolOutput("pdftotext " + (dir / "week.pdf").string() + " -");
+  ASSERT_TRUE(text) << "pdftotext (poppler-utils) did not run";
+  for (const char* title : {"Montag, 5. Januar 2026", "Sonntag, 11. Januar 2026", "Review",
+                            "Trip to Lyon", "Dinner with Sam"})
+    EXPECT_NE(text->find(title), std::string::npos) << title << "\n" << *text;
+  const auto info = ToolOutput("pdfinfo " + (dir / "week.pdf").string());
+  ASSERT_TRUE(info);
+  EXPECT_NE(info->find("842 x 595"), std::string::npos) << "A4 landscape: " << *info;
+
+  r = Run({"--print-pdf", (dir / "missing" / "week.pdf").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
 }  // namespace

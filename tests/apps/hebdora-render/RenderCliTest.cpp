@@ -449,16 +449,6 @@ TEST_F(RenderCli, AppointmentFileWithAByteOrderMarkOrAnEndlessLine) {
       << r.err;
 }
 
-// A program's standard output, or nothing when it cannot be run.
-std::optional<std::string> ToolOutput(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
-}
-
 TEST_F(RenderCli, WeekViewDrawsTheSampleCalendarsOrTheGivenOnesInEachFormat) {
   // The sample's week, in German, five days, as a PNG at twice the size.
   RunResult r = Run({"--view", "week", "--week", "2026-01-07", "--locale", "de_DE", "--days", "5",
