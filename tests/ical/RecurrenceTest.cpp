@@ -94,12 +94,12 @@ TEST(RecurrenceMemory, EveryOrderOfWeeksShowsWhatAFreshSetShows) {
   }
 }
 
-// Rules of FREQ and INTERVAL alone are worked out without libical's iterator.
-// Each is set beside the same rule with a BYMONTH part that changes nothing
-// (every month, or DTSTART's own for YEARLY), which libical expands: both must
-// show the same occurrences, across the zones' clock changes, with COUNT and
+// Each rule of FREQ and INTERVAL alone is set beside the same rule with a
+// BYMONTH part that changes nothing (every month, or DTSTART's own for
+// YEARLY), which the expander takes through its limiting step: both must show
+// the same occurrences, across the zones' clock changes, with COUNT and
 // UNTIL, and weeks long after the start.
-TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
+TEST(RecurrenceArithmetic, PlainRulesShowWhatTheSameRuleWithANeutralPartShows) {
   const std::vector<std::string> starts = {
       "DTSTART:20250330T023000",                        // floating
       "DTSTART:20250330T013000Z",                       // UTC
@@ -131,7 +131,7 @@ TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
       const std::string neutral = rule.find("YEARLY") != std::string::npos
                                       ? ";BYMONTH=" + month
                                       : ";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12";
-      for (const std::string& form : {std::string("plain"), std::string("libical")}) {
+      for (const std::string& form : {std::string("plain"), std::string("neutral")}) {
         text += "BEGIN:VEVENT\r\nUID:" + form + "-" + std::to_string(index) +
                 "\r\nDTSTAMP:20250101T000000Z\r\n" + start + "\r\n" +
                 (date ? "DURATION:P1D" : "DURATION:PT50M") +
@@ -153,21 +153,21 @@ TEST(RecurrenceArithmetic, PlainRulesShowWhatLibicalsIteratorShows) {
       SCOPED_TRACE(std::string(zone) + " week of " + std::to_string(week));
       THebdora control(nullptr);
       set.FillWeek(control, week, {.Zone = zone});
-      std::vector<std::string> plain, libical;
+      std::vector<std::string> plain, neutral;
       for (const Box& b : Boxes(control)) {
         const std::size_t dash = b.Misc.find('-');
         const std::string slot = b.Text + " day " + std::to_string(b.Day) + " " + b.Start + "-" +
                                  b.End + " " + b.Misc.substr(b.Misc.find(' ') + 1);
-        (b.Misc.compare(0, dash, "plain") == 0 ? plain : libical).push_back(slot);
+        (b.Misc.compare(0, dash, "plain") == 0 ? plain : neutral).push_back(slot);
       }
       std::sort(plain.begin(), plain.end());
-      std::sort(libical.begin(), libical.end());
-      std::vector<std::string> onlyPlain, onlyLibical;
-      std::set_difference(plain.begin(), plain.end(), libical.begin(), libical.end(),
+      std::sort(neutral.begin(), neutral.end());
+      std::vector<std::string> onlyPlain, onlyNeutral;
+      std::set_difference(plain.begin(), plain.end(), neutral.begin(), neutral.end(),
                           std::back_inserter(onlyPlain));
-      std::set_difference(libical.begin(), libical.end(), plain.begin(), plain.end(),
-                          std::back_inserter(onlyLibical));
-      EXPECT_EQ(onlyPlain, onlyLibical);
+      std::set_difference(neutral.begin(), neutral.end(), plain.begin(), plain.end(),
+                          std::back_inserter(onlyNeutral));
+      EXPECT_EQ(onlyPlain, onlyNeutral);
     }
   }
 }
@@ -252,8 +252,9 @@ TEST(RecurrenceDayParts, WeeksShowWhatThePlainWalkFromDtstartGives) {
   }
 }
 
-// A rule with RSCALE goes to libical's iterator week after week, its scale
-// name freed each time (the sanitizer build sees a leak otherwise).
+// RSCALE=GREGORIAN is the calendar the expander works in; the rule is read
+// once at load (the sanitizer build sees a leak of libical's scale name
+// otherwise).
 TEST(RecurrenceScale, AGregorianRscaleRuleShowsItsOccurrences) {
   CalendarSet set;
   ASSERT_TRUE(
