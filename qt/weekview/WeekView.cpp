@@ -639,8 +639,10 @@ void WeekView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
     const auto found = d->eventOfRow.find(row);
     if (found != d->eventOfRow.end()) {
       agenda::Event& old = d->events[static_cast<std::size_t>(found->second)];
+      // The layout depends on the times and on the id (which orders events of
+      // the same times); a new title or colour only repaints.
       const bool moved = !event || event->start != old.start || event->end != old.end ||
-                         event->allDay != old.allDay;
+                         event->allDay != old.allDay || event->id != old.id;
       if (moved) touch(old);
       if (!event) {
         erase[static_cast<std::size_t>(found->second)] = true;

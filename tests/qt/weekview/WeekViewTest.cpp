@@ -314,6 +314,8 @@ TEST_F(WeekViewTest, ModelSignalsLayOutOnlyTheDaysTheyTouch) {
        },
        2, 0},
       {"rename", [&] { model.setData(model.index(1, 0), QStringLiteral("renamed")); }, 0, 0},
+      {"a new uid (which orders events of equal times)",
+       [&] { model.setData(model.index(1, 0), QStringLiteral("new@example.org"), UidRole); }, 1, 0},
       {"insert next week",
        [&] {
          add(QStringLiteral("later"), 9, {9, 0}, {10, 0});
