@@ -21,6 +21,12 @@
 
 namespace hebdora::weekview {
 
+// The marks for events above and below the part of the grid in view: a
+// triangle this wide either side of the day's centre and this high, 3 pixels
+// from the grid's edge.
+inline constexpr int kMarkHalfWidth = 6;
+inline constexpr int kMarkHeight = 6;
+
 struct Geometry {
   QSize size;    // the viewport
   int days = 7;  // 1..7

@@ -215,15 +215,17 @@ void WeekViewPrivate::paint(QPainter& painter, const QRect& exposed) const {
   painter.setBrush(secondaryText);
   for (int day = 0; day < days; ++day) {
     const qreal centre = (g.dayLeft(day) + g.dayRight(day)) / 2.0;
+    constexpr qreal w = weekview::kMarkHalfWidth;
+    constexpr qreal h = weekview::kMarkHeight;
     if (above[static_cast<std::size_t>(day)] > 0) {
       const qreal top = grid.top() + 3;
-      const QPointF arrow[] = {{centre - 6, top + 6}, {centre + 6, top + 6}, {centre, top}};
+      const QPointF arrow[] = {{centre - w, top + h}, {centre + w, top + h}, {centre, top}};
       painter.drawPolygon(arrow, 3);
     }
     if (below[static_cast<std::size_t>(day)] > 0) {
       const qreal bottom = grid.bottom() - 3;
       const QPointF arrow[] = {
-          {centre - 6, bottom - 6}, {centre + 6, bottom - 6}, {centre, bottom}};
+          {centre - w, bottom - h}, {centre + w, bottom - h}, {centre, bottom}};
       painter.drawPolygon(arrow, 3);
     }
   }

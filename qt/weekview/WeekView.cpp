@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "Accessible.h"
 #include "WeekViewPrivate.h"
@@ -307,6 +308,30 @@ int WeekViewPrivate::eventAt(const QPoint& point, int* dayOut) const {
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
     if (pieceRect(g, *it).contains(point)) return static_cast<int>(it->event);
   return -1;
+}
+
+std::optional<int> WeekViewPrivate::markAt(const QPoint& point) const {
+  const Geometry g = geometry();
+  const int day = g.dayAt(point.x());
+  if (day < 0) return std::nullopt;
+  const QRect grid = g.gridArea();
+  const int centre = (g.dayLeft(day) + g.dayRight(day)) / 2;
+  if (std::abs(point.x() - centre) > weekview::kMarkHalfWidth + 3) return std::nullopt;
+  const bool top = point.y() >= grid.top() && point.y() < grid.top() + weekview::kMarkHeight + 6;
+  const bool bottom =
+      point.y() <= grid.bottom() && point.y() > grid.bottom() - weekview::kMarkHeight - 6;
+  if (!top && !bottom) return std::nullopt;
+  const int firstMinute = g.firstVisibleMinute();
+  const int endMinute = g.endVisibleMinute();
+  std::optional<int> nearest;
+  for (const auto& piece : dayPieces[static_cast<std::size_t>(day)]) {
+    const int end = std::max(piece.endMinute, piece.startMinute + options.minimumMinutes);
+    if (top && end <= firstMinute && (!nearest || piece.startMinute > *nearest))
+      nearest = piece.startMinute;
+    if (bottom && piece.startMinute >= endMinute && (!nearest || piece.startMinute < *nearest))
+      nearest = piece.startMinute;
+  }
+  return nearest;
 }
 
 void WeekViewPrivate::updateScrollBars() {
@@ -890,6 +915,11 @@ void WeekView::mouseReleaseEvent(QMouseEvent* event) {
   if (hit >= 0 && day >= 0) d->cursorDay = day;
   QAbstractItemView::mouseReleaseEvent(event);
   if (hit < 0 && event->button() == Qt::LeftButton) {
+    if (const std::optional<int> minute = d->markAt(point)) {
+      // A click on the mark of events out of view scrolls to the nearest.
+      scrollToTime(QTime(*minute / 60, *minute % 60));
+      return;
+    }
     const QDateTime dateTime = dateTimeAt(point);
     if (dateTime.isValid()) {
       const Geometry g = d->geometry();

@@ -111,6 +111,9 @@ class WeekViewPrivate {
   const agenda::TimedPiece* firstPiece(int event) const;
   const agenda::Bar* barOf(int event) const;
   int eventAt(const QPoint& point, int* day = nullptr) const;
+  // The mark at the top or bottom of a day for its pieces out of view: the
+  // first minute of the nearest of them when point is on a mark.
+  std::optional<int> markAt(const QPoint& point) const;
   void updateScrollBars();
   void setScroll(int pixels);
 

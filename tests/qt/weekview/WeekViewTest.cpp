@@ -156,6 +156,27 @@ TEST_F(WeekViewTest, ScrollTimeHourHeightAndAScrollWithoutANewLayout) {
   EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
 }
 
+TEST_F(WeekViewTest, MarksOfEventsOutOfViewScrollToThem) {
+  view.resize(1400, 500);
+  view.setScrollTime(QTime(10, 0));
+  const QModelIndex early = add(QStringLiteral("early"), 1, {6, 0}, {7, 0});
+  const QModelIndex late = add(QStringLiteral("late"), 1, {22, 0}, {23, 0});
+  const QRect column = view.visualRect(add(QStringLiteral("in view"), 1, {11, 0}, {12, 0}));
+  const int centre = column.left() + (column.width() + 6) / 2;  // the day's centre
+  const int gridTop = column.top() - view.hourHeight();         // 10:00
+  QSignalSpy timeClicked(&view, &WeekView::dateTimeClicked);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(centre, gridTop + 5));
+  EXPECT_EQ(view.dateTimeAt(QPoint(centre, view.visualRect(early).top())).time(), QTime(6, 0));
+  EXPECT_EQ(view.visualRect(early).top(), gridTop);
+  const int bottom = view.viewport()->height() - 5;
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(centre, bottom));
+  EXPECT_LT(view.visualRect(late).bottom(), view.viewport()->height());
+  EXPECT_EQ(timeClicked.count(), 0);  // the marks are no free grid
+  // Where no mark is, a click names the time as before.
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(centre - 40, bottom));
+  EXPECT_EQ(timeClicked.count(), 1);
+}
+
 TEST_F(WeekViewTest, CtrlWheelZoomsAroundThePointer) {
   add(QStringLiteral("review"), 0, {10, 0}, {11, 0});
   const QPoint point(400, 600);
