@@ -62,8 +62,8 @@ recur::Rule ConsumeRule(FuzzedDataProvider& input) {
 
 // A wall time in (and a little outside) the years 1 to 9999.
 recur::LocalTime ConsumeTime(FuzzedDataProvider& input) {
-  return recur::LocalTime{seconds{input.ConsumeIntegralInRange<std::int64_t>(
-      -62135596800LL - 86400, 253402300800LL + 86400)}};
+  return recur::LocalTime{seconds{
+      input.ConsumeIntegralInRange<std::int64_t>(-62135596800LL - 86400, 253402300800LL + 86400)}};
 }
 
 struct Run {
@@ -140,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const recur::LocalTime dtstart = ConsumeTime(input);
   // Mostly a window near DTSTART (so the plain walk finishes), sometimes anywhere.
-  recur::LocalTime from = dtstart + seconds{input.ConsumeIntegralInRange<std::int64_t>(
-                                        -86400, 40LL * 86400)};
+  recur::LocalTime from =
+      dtstart + seconds{input.ConsumeIntegralInRange<std::int64_t>(-86400, 40LL * 86400)};
   if (input.ConsumeIntegralInRange(0, 7) == 0) from = ConsumeTime(input);
   const recur::LocalTime to =
       from + seconds{input.ConsumeIntegralInRange<std::int64_t>(0, 14LL * 86400)};
