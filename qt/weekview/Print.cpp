@@ -346,13 +346,23 @@ bool WeekView::print(QPagedPaintDevice* device) const {
     }
   }
 
-  // The notes: the whole of every text that did not fit its box.
-  if (!notes.isEmpty()) {
-    painter.setPen(Qt::black);
-    painter.setFont(small);
-    painter.drawText(QRectF(page.left(), gridBottom + mm(2), page.width(), notesRoom - mm(2)),
-                     textDirection | Qt::AlignTop | Qt::TextWordWrap,
-                     notes.join(QLatin1Char('\n')));
+  // The notes: the whole of every text that did not fit its box, under the
+  // grid and, when there are more than room, on the pages after it.
+  painter.setPen(Qt::black);
+  painter.setFont(small);
+  qreal noteY = gridBottom + mm(2);
+  for (const QString& note : notes) {
+    const int flags = textDirection | Qt::AlignTop | Qt::TextWordWrap;
+    const qreal height =
+        smallMetrics.boundingRect(QRectF(0, 0, page.width(), page.height()), flags, note).height();
+    if (noteY + height > page.bottom() + 0.5 && noteY > page.top()) {
+      if (!device->newPage()) return false;
+      painter.setPen(Qt::black);
+      painter.setFont(small);
+      noteY = page.top();
+    }
+    painter.drawText(QRectF(page.left(), noteY, page.width(), height), flags, note);
+    noteY += height;
   }
   return painter.end();
 }

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <optional>
@@ -118,6 +119,23 @@ TEST_F(WeekViewPrint, TheA4PageHoldsTheDateRangeEveryTitleAndTheHoursOfTheEvents
   const auto images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), last});
   ASSERT_TRUE(images) << "pdfimages (poppler-utils) did not run";
   EXPECT_EQ(images->split('\n', Qt::SkipEmptyParts).size(), 2) << images->toStdString();
+}
+
+TEST_F(WeekViewPrint, NotesBeyondTheFirstPageGoOnOnTheNext) {
+  // A hundred and fifty at once: every box too narrow for its text.
+  model.clear();
+  for (int i = 0; i < 150; ++i)
+    Add(model, QStringLiteral("Meeting %1").arg(i), 2, {9, 0}, 2, {10, 0});
+  const QString text = PrintedText(300, QPageLayout::Landscape);
+  for (int i = 0; i < 150; ++i) {
+    const QString title = QStringLiteral("09:00–10:00 Meeting %1").arg(i);
+    EXPECT_TRUE(text.contains(title)) << title.toStdString();
+  }
+  const auto info = RunTool(QStringLiteral("pdfinfo"), {last});
+  ASSERT_TRUE(info) << "pdfinfo (poppler-utils) did not run";
+  const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(*info);
+  ASSERT_TRUE(pages.hasMatch()) << info->toStdString();
+  EXPECT_GE(pages.captured(1).toInt(), 2);
 }
 
 TEST_F(WeekViewPrint, AnEmptyWeekShowsTheWorkingHoursAndANullDeviceIsRefused) {

@@ -116,7 +116,8 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   // of the page, in the view's locale, zone and direction. Texts are
   // measured on the device, at its resolution, and drawn as text; a text
   // too long for its box is made smaller, and one that does not fit even
-  // so is numbered in its box and given whole in a list below the grid.
+  // so is numbered in its box and given whole in a list below the grid,
+  // which goes on over further pages when it is longer than half the page.
   // False when device is null or cannot be painted on.
   bool print(QPagedPaintDevice* device) const;
 
