@@ -49,6 +49,55 @@ icalproperty* WallProperty(const char* name, detail::Seconds wall) {
   return icalproperty_new_from_string(text.c_str());
 }
 
+// A TEXT value with the characters iCalendar text escapes escaped.
+std::string EscapedText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '\\' || c == ';' || c == ',') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A content line as written: folded into lines of at most 75 bytes (the
+// blank that starts a continuation counted), never inside a UTF-8 sequence,
+// each ended by CRLF.
+std::string Folded(std::string_view line) {
+  std::string out;
+  std::size_t limit = 75;
+  while (line.size() > limit) {
+    std::size_t cut = limit;
+    while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line.substr(0, cut));
+    out += "\r\n ";
+    line.remove_prefix(cut);
+    limit = 74;
+  }
+  out.append(line);
+  out += "\r\n";
+  return out;
+}
+
+std::string TextOf(icalcomponent* c) {
+  char* text = icalcomponent_as_ical_string_r(c);
+  std::string out = text != nullptr ? text : "";
+  icalmemory_free_buffer(text);
+  return out;
+}
+
+// Puts a content line before the END line that closes text.
+void InsertBeforeEnd(std::string& text, const std::string& lines) {
+  const auto end = text.rfind("END:");
+  text.insert(end == std::string::npos ? text.size() : end, lines);
+}
+
 }  // namespace
 
 std::string UidFromMisc(std::string_view misc) {
@@ -75,6 +124,7 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
   const icaltimetype now = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
 
   std::set<std::string> uids;
+  std::string events;  // the VEVENTs as written
   const auto& entries = control.Times()->Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string where =
@@ -121,7 +171,8 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
       for (int n = 2; !uids.insert(uid).second; ++n) uid = base + "-" + std::to_string(n);
     }
 
-    icalcomponent* event = icalcomponent_new_vevent();
+    std::unique_ptr<icalcomponent, ComponentFree> owned(icalcomponent_new_vevent());
+    icalcomponent* event = owned.get();
     icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(now));
     icalcomponent_add_property(event, WallProperty("DTSTART", dayStart + start));
@@ -131,15 +182,16 @@ ExportResult ExportWeek(const THebdora& control, TDateTime weekDate) {
     const std::string summary = detail::PlainText(r->sText);
     if (!summary.empty())
       icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    std::string written = TextOf(event);
+    // libical writes the commas and semicolons of a CATEGORIES value as they
+    // are, so that a reader takes one user for several: the line is written here.
     const std::string category = detail::PlainText(r->sUser);
-    if (!category.empty())
-      icalcomponent_add_property(event, icalproperty_new_categories(category.c_str()));
-    icalcomponent_add_component(calendar.get(), event);
+    if (!category.empty()) InsertBeforeEnd(written, Folded("CATEGORIES:" + EscapedText(category)));
+    events += written;
     ++result.Written;
   }
-  char* text = icalcomponent_as_ical_string_r(calendar.get());
-  result.Text = text != nullptr ? text : "";
-  icalmemory_free_buffer(text);
+  result.Text = TextOf(calendar.get());
+  InsertBeforeEnd(result.Text, events);
   return result;
 }
 

@@ -88,14 +88,25 @@ TEST(Export, TextsWriteAsLibicalReadsThemBack) {
     const char* text;
     const char* user;
     const char* shown;  // what the control shows after a load of the written text
+    const char* shownUser;
   } cases[] = {
-      {"", "", ""},
-      {"Kept\rsecret", "a\x1B[31mred", "Kept secret"},
-      {"Two\nlines\twith a tab", "me", "Two\nlines\twith a tab"},
-      {"  Blanks around\t ", " me ", "Blanks around"},
-      {" \t ", "\x01\x7F", ""},  // empty once written: no SUMMARY, no CATEGORIES
-      {"\x01\x02", " \t", ""},
-      {"a\xFFz\xC3", "b\xE2\x82", "a\uFFFDz\uFFFD"},
+      {"", "", "", "back"},
+      {"Kept\rsecret", "a\x1B[31mred", "Kept secret", "a [31mred"},
+      {"Two\nlines\twith a tab", "me", "Two\nlines\twith a tab", "me"},
+      {"  Blanks around\t ", " me ", "Blanks around", "me"},
+      {" \t ", "\x01\x7F", "", "back"},  // empty once written: no SUMMARY, no CATEGORIES
+      {"\x01\x02", " \t", "", "back"},
+      {"a\xFFz\xC3", "b\xE2\x82", "a\uFFFDz\uFFFD", "b\uFFFD"},
+      // One user, one category: libical writes a CATEGORIES value's commas and
+      // semicolons as they are, which would read back as several values.
+      {"Smith, Ann; and Bob", "Smith, Ann; and\\Bob\nnext", "Smith, Ann; and Bob",
+       "Smith, Ann; and\\Bob\nnext"},
+      {"Long",
+       "A category long enough that its line must be folded, \xC3\xA9\xC3\xA9\xC3\xA9 "
+       "with a comma, or two, past the seventy-fifth byte",
+       "Long",
+       "A category long enough that its line must be folded, \xC3\xA9\xC3\xA9\xC3\xA9 with a "
+       "comma, or two, past the seventy-fifth byte"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -113,6 +124,17 @@ TEST(Export, TextsWriteAsLibicalReadsThemBack) {
                   {.Zone = "UTC", .User = FillOptions::UserFrom::Categories});
     ASSERT_EQ(Boxes(again).size(), 1u);
     EXPECT_EQ(Boxes(again)[0].Text, c.shown);
+    EXPECT_EQ(Boxes(again)[0].User, c.shownUser);
+    // Folded as iCalendar asks: no line beyond 75 bytes, no UTF-8 sequence cut.
+    for (std::size_t from = 0; from < out.Text.size();) {
+      const std::size_t end = out.Text.find("\r\n", from);
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_LE(end - from, 75u) << out.Text.substr(from, end - from);
+      if (end + 2 < out.Text.size() && out.Text[end + 2] == ' ') {
+        EXPECT_NE(static_cast<unsigned char>(out.Text[end + 3]) & 0xC0, 0x80);
+      }
+      from = end + 2;
+    }
   }
 }
 
