@@ -257,7 +257,6 @@ QImage& TextCache::Scratch(QSize size) {
 }
 
 FontEntry& TextCache::Select(const vcl::TFont& font, qreal ratio) {
-  if (!m_fonts.empty() && m_fonts.front()->Matches(font, ratio)) return *m_fonts.front();
   auto it = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const std::unique_ptr<FontEntry>& e) {
     return e->Matches(font, ratio);
   });
