@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -649,6 +650,62 @@ TEST_F(RasterTest, TranslucentPaletteTextColoursAreDrawnOpaqueOnEveryPath) {
     }
     painter.end();
     EXPECT_TRUE(image == want) << "path " << path << " on the painter device";
+  }
+}
+
+// A fill of the last plain fill's colour inside it repaints only what was
+// drawn there since (by anything but another plain fill, which becomes the
+// last fill); whatever that drawing was, the refill leaves none of it.
+TEST_F(RasterTest, ARefillOfTheLastFillsColourCoversWhateverWasDrawnInIt) {
+  vclqt::QtRasterDevice other(24, 20);
+  vcl::TCanvas otherCanvas(&other);
+  otherCanvas.Brush().Color = vcl::clRed;
+  otherCanvas.Rectangle(0, 0, 24, 20);
+  std::string longText;
+  while (longText.size() <= 1100) longText += "Planning ";
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+  } cases[] = {
+      {"text on no brush",
+       [&] {
+         canvas.Brush().Style = TBrushStyle::bsClear;
+         canvas.TextOut(3, 3, "Wg");
+       }},
+      {"text on its brush", [&] { canvas.TextOut(3, 3, "Wg"); }},
+      {"text rect", [&] { canvas.TextRect(vcl::Rect(2, 2, 20, 16), 3, 3, "Wg"); }},
+      {"put-off text, drawn when read",
+       [&] {
+         canvas.TextRect(vcl::Rect(2, 2, 20, 16), 3, 3, longText);
+         device.Image();
+       }},
+      {"xor",
+       [&] {
+         canvas.Pen().Mode = vcl::TPenMode::pmXor;
+         canvas.Rectangle(2, 2, 20, 16);
+       }},
+      {"copy from another surface", [&] { device.CopyRect(4, 4, 10, 10, other, 0, 0); }},
+      {"copy within the surface",
+       [&] {
+         canvas.Pen().Mode = vcl::TPenMode::pmNot;
+         canvas.Rectangle(0, 0, 3, 3);
+         device.CopyRect(8, 8, 3, 3, device, 0, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    device.Fill(Qt::white);
+    canvas.Pen().Style = TPenStyle::psClear;
+    canvas.Brush().Style = TBrushStyle::bsSolid;
+    canvas.Brush().Color = kBrushColor;
+    canvas.Rectangle(0, 0, 24, 20);
+    canvas.Pen().Style = TPenStyle::psSolid;
+    c.draw();
+    canvas.Pen().Style = TPenStyle::psClear;
+    canvas.Pen().Mode = vcl::TPenMode::pmCopy;
+    canvas.Brush().Style = TBrushStyle::bsSolid;
+    canvas.Brush().Color = kBrushColor;
+    canvas.Rectangle(0, 0, 24, 20);
+    ExpectImage([](int, int) { return kBrush; }, c.name);
   }
 }
 
