@@ -8,14 +8,17 @@
 // picks from the sorted set, and the starts after DTSTART are handed out in
 // increasing order until COUNT or UNTIL ends the series.
 //
-// Two shortcuts keep far windows and sparse rules cheap, and neither changes a
-// result (the tests compare both against the plain walk):
+// Three shortcuts keep far windows and sparse rules cheap, and none changes a
+// result (the tests compare each against the plain walk, expandByFullWalk):
 //  - a rule without COUNT starts at the period that holds `from`, found by
 //    arithmetic on the period index (so the interval's phase is kept exactly);
 //    a rule with COUNT walks from DTSTART, since every earlier start counts;
 //  - a sub-daily rule (and DAILY) steps over whole months, days, hours and
 //    minutes in which BYMONTH, BYYEARDAY, BYMONTHDAY, BYDAY, BYHOUR or BYMINUTE
-//    cannot match, instead of visiting each of their periods.
+//    cannot match, instead of visiting each of their periods;
+//  - a COUNT rule of sub-daily frequency counts the starts of each whole day
+//    between DTSTART and `from` by arithmetic over the hours, minutes and
+//    seconds the rule allows, instead of visiting the day's periods.
 // Every step of every loop spends one tick of a Budget, so no rule can run
 // longer than the budget allows.
 //
@@ -31,10 +34,14 @@
 //    here has no leap seconds, so that second is an invalid time like Feb 30.
 //  - Invalid dates (Feb 30, BYMONTHDAY=31 in a 30-day month, week 53 in a year
 //    of 52 weeks) are skipped, never moved.
+//  - COUNT and UNTIL together (which the RFC forbids) are taken, whichever
+//    ends the series first; BYSETPOS without another BY part picks from the
+//    period's one candidate.
 //  - YEARLY with BYWEEKNO: the period of year Y is Y's week-numbering year (weeks
 //    start on WKST; week 1 is the first week with at least four days in Y), so
 //    its days may lie in late December of Y-1 or early January of Y+1; INTERVAL
-//    and BYSETPOS count those weeks as part of Y. Without BYDAY, BYMONTHDAY or
+//    and BYSETPOS count those weeks as part of Y, and DTSTART's week-numbering
+//    year is the first period. Without BYDAY, BYMONTHDAY or
 //    BYYEARDAY the day in each week is DTSTART's weekday.
 //  - BYDAY ordinals count within the month for MONTHLY and for YEARLY with
 //    BYMONTH, within the year for YEARLY without BYMONTH; as a limit (with
@@ -125,7 +132,8 @@ std::optional<std::string> validate(const Rule& rule);
 // Calls each(start) in increasing order for every start of the series in
 // [from, to): DTSTART first (when in the window), then the rule's starts after
 // it, ending at COUNT or UNTIL, at `to`, when each returns false (Complete), or
-// when the budget is spent (BudgetSpent). A DTSTART outside the years 1..9999
+// when the budget is spent (BudgetSpent; DTSTART, which costs no work, is
+// handed out even from a budget already spent). A DTSTART outside the years 1..9999
 // or an invalid rule is Refused before anything is handed out.
 Outcome expand(const Rule& rule, LocalTime dtstart, LocalTime from, LocalTime to, Budget& budget,
                const std::function<bool(LocalTime)>& each);
