@@ -278,6 +278,21 @@ int WeekViewPrivate::hiddenBars(int day) const {
   }));
 }
 
+QStringList WeekViewPrivate::hiddenBarsAt(const QPoint& point) const {
+  QStringList result;
+  const Geometry g = geometry();
+  const int day = g.dayAt(point.x());
+  if (day < 0 || lanes <= shownLaneRows() || g.laneRowAt(point.y()) != shownLaneRows() - 1)
+    return result;
+  const int drawn = drawnLanes(lanes);
+  for (const auto& bar : bars) {
+    if (bar.lane < drawn || bar.firstDay > day || day > bar.lastDay) continue;
+    const agenda::Event& event = events[bar.event];
+    result << WeekView::tr("%1 (%2)").arg(QString::fromStdString(event.title), timeText(event));
+  }
+  return result;
+}
+
 const agenda::TimedPiece* WeekViewPrivate::firstPiece(int event) const {
   for (const auto& pieces : dayPieces)
     for (const auto& piece : pieces)
@@ -978,6 +993,12 @@ bool WeekView::viewportEvent(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
     if (!index.isValid()) {
+      // On a day's "+N": the bars that do not fit.
+      const QStringList hidden = d->hiddenBarsAt(help->pos());
+      if (!hidden.isEmpty()) {
+        QToolTip::showText(help->globalPos(), hidden.join(QLatin1Char('\n')), viewport());
+        return true;
+      }
       QToolTip::hideText();
       event->ignore();
       return true;

@@ -108,6 +108,8 @@ class WeekViewPrivate {
   QRect barRect(const Geometry& g, const agenda::Bar& bar) const;
   // Bars of a day beyond the shown lane rows.
   int hiddenBars(int day) const;
+  // The bars counted by the "+N" under point, as texts for a tooltip.
+  QStringList hiddenBarsAt(const QPoint& point) const;
   const agenda::TimedPiece* firstPiece(int event) const;
   const agenda::Bar* barOf(int event) const;
   int eventAt(const QPoint& point, int* day = nullptr) const;

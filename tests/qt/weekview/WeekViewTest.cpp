@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QtMath>
 
 #include "WeekViewFixture.h"
@@ -436,6 +437,15 @@ TEST_F(WeekViewTest, TheLaneShowsThreeRowsThenCounts) {
   }
   EXPECT_EQ(bars, 2);  // the third row says "+3"
   EXPECT_EQ(hidden, 3);
+  // Its tooltip names them.
+  const QRect second = view.visualRect(model.index(1, 0));
+  const QPoint plus(second.left() + 10, second.bottom() + second.height() / 2);
+  QHelpEvent help(QEvent::ToolTip, plus, view.viewport()->mapToGlobal(plus));
+  QApplication::sendEvent(view.viewport(), &help);
+  const QString tip = QToolTip::text();
+  EXPECT_EQ(tip.count(QLatin1Char('\n')), 2) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(view.tr("all day"))) << tip.toStdString();
+  QToolTip::hideText();
 }
 
 TEST_F(WeekViewTest, TheNowLineTimerRunsOnlyWhileTodayIsShown) {
@@ -541,7 +551,7 @@ TEST_F(WeekViewTest, MovedRowsAreFoundUnderTheirNewRows) {
   view.setModel(&model);
 }
 
-TEST_F(WeekViewTest, FocusFrameAndGridLinesAreVisibleInLightAndDarkPalettes) {
+TEST_F(WeekViewTest, FocusFrameAndGridLinesAreVisibleInLightAndDarkPalettesAtEveryRatio) {
   const QModelIndex event = add(QStringLiteral("review"), 2, {10, 0}, {11, 0});
   QPalette dark;
   dark.setColor(QPalette::Base, QColor(30, 30, 34));
@@ -549,25 +559,34 @@ TEST_F(WeekViewTest, FocusFrameAndGridLinesAreVisibleInLightAndDarkPalettes) {
   dark.setColor(QPalette::Highlight, QColor(80, 140, 230));
   dark.setColor(QPalette::HighlightedText, Qt::white);
   for (const QPalette& palette : {QApplication::palette(), dark}) {
-    view.setPalette(palette);
-    view.setCurrentIndex(event);
-    view.setFocus();
-    QApplication::setActiveWindow(&view);
-    if (!view.hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
-    QImage image(view.viewport()->size(), QImage::Format_RGB32);
-    view.viewport()->render(&image);
-    const QRect rect = view.visualRect(event);
-    const QColor highlight = palette.color(QPalette::Highlight);
-    // The frame is two pixels wide, inside the box's edge.
-    for (int inset : {1, 2})
-      EXPECT_EQ(image.pixelColor(rect.left() + inset, rect.center().y()).rgb(), highlight.rgb())
-          << inset;
-    // An hour line of free grid against the grid beside it: 3:1 at least.
-    const int y = view.visualRect(event).top();  // 10:00
-    const int x = view.visualRect(event).left() - 30;
-    const QColor line = image.pixelColor(x, y);
-    const QColor beside = image.pixelColor(x, y + 5);
-    EXPECT_GE(EventDelegate::contrastRatio(line, beside), 3.0) << line.name().toStdString();
+    for (int ratio : {1, 2}) {
+      SCOPED_TRACE(ratio);
+      view.setPalette(palette);
+      view.setCurrentIndex(event);
+      view.setFocus();
+      QApplication::setActiveWindow(&view);
+      if (!view.hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+      QImage image(view.viewport()->size() * ratio, QImage::Format_RGB32);
+      image.setDevicePixelRatio(ratio);
+      view.viewport()->render(&image);
+      const QRect rect = view.visualRect(event);
+      const QColor highlight = palette.color(QPalette::Highlight);
+      // The frame is two device-independent pixels wide, inside the box's edge.
+      for (int inset = ratio; inset < 3 * ratio; ++inset)
+        EXPECT_EQ(image.pixelColor(rect.left() * ratio + inset, rect.center().y() * ratio).rgb(),
+                  highlight.rgb())
+            << inset;
+      // An hour line of free grid against the grid beside it: 3:1 at least,
+      // and as many device pixels thick as the ratio.
+      const int y = view.visualRect(event).top() * ratio;  // 10:00
+      const int x = (view.visualRect(event).left() - 30) * ratio;
+      const QColor beside = image.pixelColor(x, y + 5 * ratio);
+      for (int row = 0; row < ratio; ++row) {
+        const QColor line = image.pixelColor(x, y + row);
+        EXPECT_GE(EventDelegate::contrastRatio(line, beside), 3.0) << line.name().toStdString();
+      }
+      EXPECT_LT(EventDelegate::contrastRatio(image.pixelColor(x, y + ratio), beside), 1.5);
+    }
   }
 }
 
