@@ -10,6 +10,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -127,16 +128,20 @@ QString TimeRange(const QLocale& locale, const QDateTime& start, const QDateTime
 
 bool WeekView::print(QPagedPaintDevice* device) const {
   if (device == nullptr) return false;
-  QPainter painter;
-  if (!painter.begin(device)) return false;
-
   const QLocale locale = this->locale();
   const QTimeZone zone = timeZone();
   const agenda::DayRange range{ToLocalDate(week()), days()};
   std::vector<PrintedEvent> printed;
   std::vector<agenda::Event> events;
   if (model() != nullptr) ReadEvents(*model(), zone, range, printed, events);
-  const agenda::Layout layout = agenda::layoutRange(events, range);
+  agenda::Layout layout;
+  try {
+    layout = agenda::layoutRange(events, range);
+  } catch (const std::exception&) {
+    return false;  // days the layout cannot place (beyond its calendar): nothing printed
+  }
+  QPainter painter;
+  if (!painter.begin(device)) return false;
 
   // The hours shown: from the first timed piece to the last, and at least the
   // working hours, in whole hours.

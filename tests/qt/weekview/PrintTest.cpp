@@ -149,6 +149,13 @@ TEST_F(WeekViewPrint, AnEmptyWeekShowsTheWorkingHoursAndANullDeviceIsRefused) {
   EXPECT_TRUE(text.contains("07:00") && text.contains("18:00")) << text.toStdString();
   EXPECT_FALSE(text.contains("06:00") || text.contains("20:00")) << text.toStdString();
   EXPECT_FALSE(view.print(nullptr));
+
+  // The calendar's last and first weeks print, or are refused; nothing throws.
+  for (const QDate date : {QDate(9999, 12, 31), QDate(1, 1, 1)}) {
+    view.setWeek(date);
+    QPdfWriter writer(dir.filePath(QStringLiteral("edge.pdf")));
+    EXPECT_NO_THROW(view.print(&writer)) << date.toString(Qt::ISODate).toStdString();
+  }
 }
 
 }  // namespace
