@@ -484,7 +484,12 @@ class Loader {
       const char* name = icalproperty_get_property_name(p);
       if (name == nullptr) continue;
       if (CalName.empty() && std::strcmp(name, "X-WR-CALNAME") == 0) {
-        CalName = PlainTextOf(icalproperty_get_value_as_string(p));
+        // The text itself: the value as a string is escaped again (a
+        // backslash doubled, a line feed as "\n").
+        icalvalue* value = icalproperty_get_value(p);
+        CalName = PlainTextOf(value != nullptr && icalvalue_isa(value) == ICAL_X_VALUE
+                                  ? icalvalue_get_x(value)
+                                  : icalproperty_get_value_as_string(p));
       } else if (!HasColor && std::strcmp(name, "COLOR") == 0) {
         const std::string text = TextOf(icalproperty_get_value_as_string(p));
         if (ParseColor(text, Color)) {

@@ -39,6 +39,16 @@ TEST(Sources, NamedByCalendarNameElseFileBaseNameAndColouredByColorElseByName) {
   EXPECT_TRUE(set.Problems().empty()) << ::testing::PrintToString(ProblemTexts(set));
 }
 
+// X-WR-CALNAME is text: its escapes are read as such, none written twice.
+TEST(Sources, TheCalendarNameIsReadAsText) {
+  CalendarSet set;
+  ASSERT_TRUE(set.AddText(
+      "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Work\\, home\\; and \\\\ more\\nnext\r\nEND:VCALENDAR\r\n",
+      "named"));
+  ASSERT_EQ(set.Sources().size(), 1u);
+  EXPECT_EQ(set.Sources()[0].Name, "Work, home; and \\ more\nnext");
+}
+
 TEST(Colors, CssNamesAndHexAreReadAndOthersRefused) {
   struct Case {
     const char* Text;
