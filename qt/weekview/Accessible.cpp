@@ -194,8 +194,20 @@ class DayAccessible final : public QAccessibleInterface {
     return nullptr;
   }
   QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name || !isValid()) return {};
-    return m_table.view().locale().toString(m_table.layout().dateOf(m_day), QLocale::LongFormat);
+    if (!isValid()) return {};
+    const QLocale locale = m_table.view().locale();
+    switch (t) {
+      case QAccessible::Name:
+        return locale.toString(m_table.layout().dateOf(m_day), QLocale::LongFormat);
+      case QAccessible::Value: {
+        // The quarter-hour slot of free grid the keyboard cursor is on.
+        const auto& slot = m_table.layout().slot;
+        if (!slot || slot->day != m_day) return {};
+        return locale.toString(QTime(slot->minute / 60, slot->minute % 60), QLocale::ShortFormat);
+      }
+      default:
+        return {};
+    }
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {

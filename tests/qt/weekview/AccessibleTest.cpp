@@ -94,6 +94,14 @@ TEST_F(WeekViewAccessible, ATableOfDaysWhoseChildrenAreTheirEventsNamedInTheLoca
   EXPECT_FALSE(review->isValid()) << "Sunday shows no third event";
   view.setDays(3);
   EXPECT_EQ(table->childCount(), 3);
+
+  // A free quarter hour under the keyboard cursor is its day's value.
+  view.setFocus();
+  view.setCurrentIndex(model.index(2, 0));  // the late call, Monday 21:00
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_FALSE(view.currentIndex().isValid()) << "on free grid after the last event";
+  EXPECT_EQ(table->child(1)->text(QAccessible::Value), "10:00 PM");
+  EXPECT_EQ(table->child(0)->text(QAccessible::Value), "");
 }
 
 TEST_F(WeekViewAccessible, OnlyWhatIsOnScreenIsVisibleAndRectsAreWhereTheViewDrawsThem) {
