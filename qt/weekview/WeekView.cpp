@@ -363,6 +363,15 @@ void WeekViewPrivate::setScroll(int pixels) { q->verticalScrollBar()->setValue(p
 
 QString WeekViewPrivate::timeText(const agenda::Event& event) const {
   if (event.allDay) return WeekView::tr("all day");
+  const TimeTextKey key{event.start.time_since_epoch().count(),
+                        event.end.time_since_epoch().count()};
+  const auto known = timeTexts.constFind(key);
+  if (known != timeTexts.constEnd()) return *known;
+  if (timeTexts.size() >= 4096) timeTexts.clear();
+  return *timeTexts.insert(key, formatTimeText(event));
+}
+
+QString WeekViewPrivate::formatTimeText(const agenda::Event& event) const {
   const QLocale locale = q->locale();
   auto moment = [&](agenda::LocalTime time) {
     const auto date = std::chrono::floor<std::chrono::days>(time);
@@ -645,7 +654,10 @@ void WeekView::setModel(QAbstractItemModel* model) {
 }
 
 void WeekView::setRootIndex(const QModelIndex& index) {
+  // reset() sets the root again; it lays out by itself.
+  const bool changed = index != rootIndex();
   QAbstractItemView::setRootIndex(index);
+  if (!changed) return;
   d->slot.reset();
   d->rebuild();
   d->updateScrollBars();
@@ -965,6 +977,7 @@ void WeekView::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::LocaleChange:
       d->timeColumnCache = -1;
+      d->timeTexts.clear();
       if (!d->firstDay) {
         const QDate before = d->week;
         d->applyWeek(d->anchor, true);
@@ -976,6 +989,10 @@ void WeekView::changeEvent(QEvent* event) {
     case QEvent::FontChange:
       d->timeColumnCache = -1;
       d->updateScrollBars();
+      viewport()->update();
+      break;
+    case QEvent::LanguageChange:
+      d->timeTexts.clear();
       viewport()->update();
       break;
     case QEvent::LayoutDirectionChange:

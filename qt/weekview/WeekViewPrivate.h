@@ -74,6 +74,18 @@ class WeekViewPrivate {
   mutable int timeColumnCache = -1;  // for the current font and locale
   // Headings and time labels laid out once (by font and text).
   mutable QHash<QString, QStaticText> labels;
+  // Time texts of timed events in the current locale, by start and end.
+  struct TimeTextKey {
+    qint64 start = 0;
+    qint64 end = 0;
+    bool operator==(const TimeTextKey& other) const {
+      return start == other.start && end == other.end;
+    }
+    friend size_t qHash(const TimeTextKey& key, size_t seed) {
+      return qHashMulti(seed, key.start, key.end);
+    }
+  };
+  mutable QHash<TimeTextKey, QString> timeTexts;
 
   // ---- Days and time ----
   Qt::DayOfWeek effectiveFirstDay() const;
@@ -120,7 +132,8 @@ class WeekViewPrivate {
   void setScroll(int pixels);
 
   // ---- Texts ----
-  QString timeText(const agenda::Event& event) const;
+  QString timeText(const agenda::Event& event) const;  // remembered per start and end
+  QString formatTimeText(const agenda::Event& event) const;
   QString timeLabel(int hour) const;
   const QStaticText& label(const QString& text, const QFont& font) const;
   int timeColumnWidth() const;
