@@ -223,8 +223,15 @@ Outline Scan(std::string_view text) {
     const std::string_view row = unfolded;
     const bool utf8 = IsUtf8(row);
     const bool begin = StartsWithNoCase(row, "BEGIN:");
-    if (!utf8 && (begin || StartsWithNoCase(row, "END:")))
+    const bool end = StartsWithNoCase(row, "END:");
+    // At most one edit a line, so that the edits stay in the order of the text.
+    if (!begin && !end &&
+        static_cast<std::size_t>(std::count(row.begin(), row.end(), ',') +
+                                 std::count(row.begin(), row.end(), ';')) > kMaxSeparators) {
+      outline.Edits.push_back({Edit::Kind::DropLine, pos, next, first, PropertyName(row)});
+    } else if (!utf8) {
       outline.Edits.push_back({Edit::Kind::Repair, pos, next, first, {}});
+    }
     if (begin) {
       if (stack.size() == kMaxDepth) {
         ++deeper;
@@ -244,9 +251,9 @@ Outline Scan(std::string_view text) {
         }
         stack.push_back({kind, first, pos});
       }
-    } else if (StartsWithNoCase(row, "END:") && deeper > 0) {
+    } else if (end && deeper > 0) {
       --deeper;
-    } else if (StartsWithNoCase(row, "END:") && !stack.empty()) {
+    } else if (end && !stack.empty()) {
       // What is cut: a calendar's child, or what lies outside any calendar.
       const std::size_t cutLevel = stack.front().Kind == "VCALENDAR" ? 2 : 1;
       if (tooDeep && stack.size() == cutLevel) {
@@ -259,11 +266,6 @@ Outline Scan(std::string_view text) {
       }
       stack.pop_back();
       if (stack.size() <= 1) lastWhole = next;
-    } else if (static_cast<std::size_t>(std::count(row.begin(), row.end(), ',') +
-                                        std::count(row.begin(), row.end(), ';')) > kMaxSeparators) {
-      outline.Edits.push_back({Edit::Kind::DropLine, pos, next, first, PropertyName(row)});
-    } else if (!utf8) {
-      outline.Edits.push_back({Edit::Kind::Repair, pos, next, first, {}});
     }
     pos = next;
   }

@@ -307,6 +307,15 @@ TEST(Parse, InvalidUtf8IsReplacedAndTheLineNamed) {
   ASSERT_EQ(Boxes(control).size(), 1u);
   EXPECT_EQ(Boxes(control)[0].Text, "Caf\xC3\xA9");
   EXPECT_EQ(UidFromMisc(Boxes(control)[0].Misc), "\uFFFD");
+  // An END line too, even one that closes nothing (it was repaired twice,
+  // which put the rest of the text once more at its place).
+  CalendarSet unmatched;
+  ASSERT_TRUE(
+      unmatched.AddText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\n"
+                        "SUMMARY:Once\r\nEND:VEVENT\r\nEND:VCALENDAR\r\nEND:X-\xFF\r\n",
+                        "unmatched"));
+  EXPECT_EQ(unmatched.EventCount(), 1u);
+  EXPECT_EQ(ProblemTexts(unmatched).front(), "unmatched:7: invalid UTF-8 replaced by U+FFFD");
   // The name of a component too, wherever a problem names it.
   CalendarSet named;
   ASSERT_TRUE(named.AddText("BEGIN:VCALENDAR\r\nBEGIN:X-\xFF\r\nX-A:1\r\n", "named"));
