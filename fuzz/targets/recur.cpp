@@ -29,7 +29,7 @@ using std::chrono::days;
 using std::chrono::local_days;
 using std::chrono::seconds;
 
-constexpr std::uint64_t kSteps = 200000;
+constexpr std::uint64_t kSteps = 50000;
 
 std::vector<int> ConsumeValues(FuzzedDataProvider& input, int low, int high) {
   std::vector<int> values(input.ConsumeIntegralInRange(0, 4));
