@@ -61,9 +61,11 @@ std::vector<std::string> RunDateutil(const std::vector<Case>& cases) {
     for (const Case& c : cases)
       in << c.seed << '\t' << c.rule << '\t' << c.k << '\t' << c.from << '\t' << c.to << '\n';
   }
-  const std::string command = std::string(HEBDORA_PYTHON3) + " " + HEBDORA_TEST_SOURCE_DIR +
-                              "/tests/ical/recur/dateutil_expand.py < " + input.string() + " > " +
-                              output.string();
+  const auto quoted = [](const std::string& path) { return "'" + path + "'"; };
+  const std::string command =
+      quoted(HEBDORA_PYTHON3) + " " +
+      quoted(std::string(HEBDORA_TEST_SOURCE_DIR) + "/tests/ical/recur/dateutil_expand.py") +
+      " < " + quoted(input.string()) + " > " + quoted(output.string());
   const int status = std::system(command.c_str());
   std::vector<std::string> lines;
   std::ifstream out(output);
