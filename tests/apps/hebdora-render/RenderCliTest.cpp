@@ -466,6 +466,14 @@ TEST_F(RenderCli, WeekViewDrawsTheSampleCalendarsOrTheGivenOnesInEachFormat) {
   for (const char* text : {"Release", "Trip to Lyon", "Gym", "Family visit"})
     EXPECT_NE(svg.find(text), std::string::npos) << text;
 
+  // One day: the first of the week (Monday in Britain) alone.
+  r = Run({"--view", "week", "--week", "2026-01-08", "--locale", "en_GB", "--days", "1",
+           "--scroll-time", "7:00", "--out", "day.svg"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string day = ReadFile(dir / "day.svg");
+  EXPECT_NE(day.find("Sprint planning"), std::string::npos);
+  EXPECT_EQ(day.find("Release"), std::string::npos) << "Thursday's";
+
   {
     std::ofstream f(dir / "work.ics", std::ios::binary);
     f << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:x\r\n"
