@@ -206,21 +206,27 @@ Outline Scan(std::string_view text) {
   std::string unfolded;
   while (pos < text.size()) {
     const int first = line + 1;
-    unfolded.clear();
     std::size_t next = pos;
+    std::string_view row;  // the content line: in the text, or unfolded when folded
     do {
       std::size_t end = text.find('\n', next);
       const std::size_t after = end == std::string_view::npos ? text.size() : end + 1;
       if (end == std::string_view::npos) end = text.size();
-      std::string_view row = text.substr(next, end - next);
+      std::string_view physical = text.substr(next, end - next);
       ++line;
-      if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-      if (outline.NulLine == 0 && row.find('\0') != std::string_view::npos) outline.NulLine = line;
-      if (next != pos) row.remove_prefix(1);  // the blank that marks a fold
-      unfolded += row;
+      if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
+      if (outline.NulLine == 0 && physical.find('\0') != std::string_view::npos)
+        outline.NulLine = line;
+      if (next == pos) {
+        row = physical;
+      } else {
+        if (row.data() != unfolded.data()) unfolded.assign(row);
+        physical.remove_prefix(1);  // the blank that marks a fold
+        unfolded += physical;
+        row = unfolded;
+      }
       next = after;
     } while (next < text.size() && (text[next] == ' ' || text[next] == '\t'));
-    const std::string_view row = unfolded;
     const bool utf8 = IsUtf8(row);
     const bool begin = StartsWithNoCase(row, "BEGIN:");
     const bool end = StartsWithNoCase(row, "END:");
