@@ -810,9 +810,10 @@ QRect WeekView::visualRect(const QModelIndex& index) const {
 void WeekView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   const QRect rect = visualRect(index);
   if (rect.isEmpty()) return;
+  const auto found = d->eventOfRow.find(index.row());
+  if (found != d->eventOfRow.end() && d->barOf(found->second) != nullptr)
+    return;  // a bar of the lane, always in view
   const Geometry g = d->geometry();
-  if (rect.bottom() < g.gridTop() + 0 && rect.top() >= g.laneTop() && rect.top() < g.gridTop())
-    return;                                             // a bar of the lane, always in view
   const int top = rect.top() - g.gridTop() + g.scroll;  // in grid pixels
   const int height = rect.height();
   const int visible = g.visibleGridHeight();

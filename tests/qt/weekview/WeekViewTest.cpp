@@ -178,6 +178,27 @@ TEST_F(WeekViewTest, MarksOfEventsOutOfViewScrollToThem) {
   EXPECT_EQ(timeClicked.count(), 1);
 }
 
+TEST_F(WeekViewTest, ScrollToBringsEventsIntoViewAndLeavesBarsAlone) {
+  view.resize(1400, 500);
+  view.setScrollTime(QTime(12, 0));
+  // Just above the grid's top, under the headings, and far below.
+  const QModelIndex above = add(QStringLiteral("above"), 1, {11, 30}, {11, 50});
+  const QModelIndex below = add(QStringLiteral("below"), 1, {22, 0}, {23, 0});
+  const QModelIndex bar = add(QStringLiteral("all day"), 1, {0, 0}, 2, {0, 0}, true);
+  const int scroll = view.verticalScrollBar()->value();
+  view.scrollTo(bar);
+  EXPECT_EQ(view.verticalScrollBar()->value(), scroll);
+  view.scrollTo(above);
+  EXPECT_EQ(view.dateTimeAt(view.visualRect(above).topLeft()).time(), QTime(11, 30));
+  view.scrollTo(below);
+  EXPECT_LE(view.visualRect(below).bottom(), view.viewport()->height());
+  EXPECT_TRUE(view.dateTimeAt(view.visualRect(below).topLeft()).isValid());
+  view.scrollTo(above, QAbstractItemView::PositionAtCenter);
+  const QRect centred = view.visualRect(above);
+  EXPECT_NEAR(centred.center().y(), (view.visualRect(bar).bottom() + view.viewport()->height()) / 2,
+              view.hourHeight() / 2);
+}
+
 TEST_F(WeekViewTest, CtrlWheelZoomsAroundThePointer) {
   add(QStringLiteral("review"), 0, {10, 0}, {11, 0});
   const QPoint point(400, 600);
