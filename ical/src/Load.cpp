@@ -840,6 +840,34 @@ std::size_t CalendarSet::EventCount() const noexcept {
 
 bool CalendarSet::AddFile(const std::string& path) {
   std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status)) {
+    // A pipe or a device (a shell's <(...), /dev/stdin) has no size: it is
+    // read up to one byte beyond the limit.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      d->Problems.push_back({path, 0, "cannot be opened"});
+      return false;
+    }
+    std::string text;
+    char buffer[1 << 16];
+    while (text.size() <= d->Limits.MaxBytes &&
+           in.read(buffer, static_cast<std::streamsize>(sizeof buffer)).gcount() > 0) {
+      text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+      d->Problems.push_back({path, 0, "cannot be read"});
+      return false;
+    }
+    if (text.size() > d->Limits.MaxBytes) {
+      d->Problems.push_back({path, 0,
+                             "holds more than the limit of " + std::to_string(d->Limits.MaxBytes) +
+                                 " bytes; not loaded"});
+      return false;
+    }
+    return AddTextAs(text, BaseName(path), path);
+  }
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
     d->Problems.push_back({path, 0, "cannot be read: " + ec.message()});

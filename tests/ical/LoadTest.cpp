@@ -211,6 +211,36 @@ TEST(Limits, AFileAboveTheSizeLimitIsRefusedUnread) {
             "small: is 32 bytes, more than the limit of 10; not loaded");
 }
 
+// A pipe has no size to check first: it is read up to the limit.
+TEST(Files, APipeIsReadWithinTheSizeLimit) {
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Piped\r\nBEGIN:VEVENT\r\nDTSTART:20260105T090000Z\r\n"
+      "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  for (const std::size_t limit : {std::size_t{64} << 20, text.size() - 1}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // Small enough for the pipe's buffer: written whole before it is read.
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    const std::string path = "/dev/fd/" + std::to_string(ends[0]);
+    CalendarSet set;
+    set.Limits().MaxBytes = limit;
+    const bool fits = limit >= text.size();
+    EXPECT_EQ(set.AddFile(path), fits);
+    ::close(ends[0]);
+    if (fits) {
+      EXPECT_TRUE(set.Problems().empty()) << set.Problems().front().Text();
+      ASSERT_EQ(set.Sources().size(), 1u);
+      EXPECT_EQ(set.Sources()[0].Name, "Piped");
+      EXPECT_EQ(set.EventCount(), 1u);
+    } else {
+      EXPECT_EQ(ProblemTexts(set),
+                (std::vector<std::string>{path + ": holds more than the limit of " +
+                                          std::to_string(limit) + " bytes; not loaded"}));
+    }
+  }
+}
+
 TEST(Files, AMissingFileIsNamedInItsProblem) {
   CalendarSet set;
   EXPECT_FALSE(set.AddFile("/nonexistent/dir/cal.ics"));

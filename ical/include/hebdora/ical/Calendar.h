@@ -174,7 +174,8 @@ class HEBDORA_ICAL_EXPORT CalendarSet {
   // Loads the file at path as one more source. Returns false when nothing of
   // it could be loaded (it cannot be opened, is too large, or is not
   // iCalendar); the reason is among Problems(). A file that loads in part
-  // returns true and lists what it left out. A UTF-8 byte-order mark at the
+  // returns true and lists what it left out. A pipe or a device (a shell's
+  // <(...)) is read up to the size limit. A UTF-8 byte-order mark at the
   // start is skipped; each ill-formed part of UTF-8 is read as U+FFFD, with
   // one problem naming the first line (and how many lines) concerned.
   bool AddFile(const std::string& path);
