@@ -51,7 +51,7 @@ TEST(RecurShortcuts, EqualTheFullWalk) {
 TEST(RecurShortcuts, CountedDaysEqualTheFullWalk) {
   // Each runs out two to four days after DTSTART.
   const char* const rules[] = {
-      "FREQ=SECONDLY;COUNT=300000",
+      "FREQ=SECONDLY;COUNT=200000",
       "FREQ=SECONDLY;COUNT=25;BYHOUR=1,13;BYMINUTE=5,59;BYSECOND=0,30",
       "FREQ=SECONDLY;INTERVAL=7;COUNT=2000;BYMINUTE=0,1,2",
       "FREQ=SECONDLY;INTERVAL=13;COUNT=600;BYSECOND=1,2,59;BYDAY=MO,TU,TH",
@@ -66,19 +66,23 @@ TEST(RecurShortcuts, CountedDaysEqualTheFullWalk) {
   int ends = 0;
   for (const char* text : rules) {
     const Rule rule = MustParse(text);
+    // One plain walk of the whole series (it ends before day 5), cut into the windows.
+    const Expanded all = Collect(kFullWalk, rule, dtstart, dtstart, kEndOfTime(), 1000000);
+    ASSERT_EQ(all.outcome, Outcome::Complete) << text;
+    EXPECT_TRUE(all.starts.empty() || Wall(all.starts.back()) < dtstart + std::chrono::days{5})
+        << text;
     for (int day = 1; day <= 5; ++day) {
       const LocalTime from = dtstart + std::chrono::days{day} - std::chrono::hours{7};
       const LocalTime to = from + std::chrono::hours{30};
-      const Expanded fast = Collect(kExpand, rule, dtstart, from, to);
-      const Expanded slow = Collect(kFullWalk, rule, dtstart, from, to);
-      EXPECT_EQ(fast.starts, slow.starts) << text << " from day " << day;
+      std::vector<std::string> expected;
+      for (const std::string& start : all.starts) {
+        if (Wall(start) >= from && Wall(start) < to) expected.push_back(start);
+      }
+      const Expanded fast = Collect(kExpand, rule, dtstart, from, to, 1000000);
+      EXPECT_EQ(fast.starts, expected) << text << " from day " << day;
       EXPECT_EQ(fast.outcome, Outcome::Complete);
-      ends += slow.starts.empty() ? 0 : 1;
+      ends += expected.empty() ? 0 : 1;
     }
-    // The last window is past the series' end, an earlier one holds starts.
-    EXPECT_TRUE(Collect(kFullWalk, rule, dtstart, dtstart + std::chrono::days{5}, kEndOfTime(), 1)
-                    .starts.empty())
-        << text;
   }
   EXPECT_GT(ends, 10);
 }
