@@ -74,9 +74,16 @@ bool WeekViewPrivate::rightToLeft() const {
 }
 
 void WeekViewPrivate::applyWeek(QDate date, bool emitSignal) {
-  anchor = date;
+  // The shown days stay within the years 1 to 9999 that events and the
+  // layout know: a week beyond is the first or last one inside.
+  static const QDate kFirstDay(1, 1, 1);
+  static const QDate kLastDay(9999, 12, 31);
+  date = std::clamp(date, kFirstDay, kLastDay);
   const int back = (date.dayOfWeek() - effectiveFirstDay() + 7) % 7;
-  const QDate first = date.addDays(-back);
+  QDate first = date.addDays(-back);
+  if (first < kFirstDay) first = first.addDays(7);
+  while (first.addDays(days - 1) > kLastDay) first = first.addDays(-7);
+  anchor = first.addDays(back);
   if (first == week) return;
   week = first;
   slot.reset();
@@ -475,6 +482,7 @@ void WeekView::setDays(int days) {
   if (days == d->days) return;
   d->days = days;
   d->slot.reset();
+  d->applyWeek(d->anchor, true);  // more days may not fit before the calendar's end
   d->rebuild();
   d->updateScrollBars();
   d->updateNowTimer();

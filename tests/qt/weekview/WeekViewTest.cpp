@@ -322,6 +322,25 @@ TEST_F(WeekViewTest, NavigationSlotsAndWeekChanged) {
   EXPECT_EQ(view.days(), 7);
   view.setDays(0);
   EXPECT_EQ(view.days(), 1);
+  view.setDays(7);
+
+  // The shown days stay inside the years 1 to 9999, however far a date or a
+  // step goes.
+  const QDate first(1, 1, 1), last(9999, 12, 31);
+  for (const QDate date :
+       {last, last.addDays(400), QDate::fromJulianDay(Q_INT64_C(700000000000)), first,
+        first.addDays(-3), QDate::fromJulianDay(Q_INT64_C(-700000000000))}) {
+    SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+    view.setWeek(date);
+    EXPECT_GE(view.week(), first);
+    EXPECT_LE(view.week().addDays(6), last);
+    EXPECT_LE(qAbs(view.week().daysTo(date.year() < 5000 ? first : last)), 13);
+    view.showNextWeek();
+    view.showPreviousWeek();
+    EXPECT_GE(view.week(), first);
+    EXPECT_LE(view.week().addDays(6), last);
+    paint();
+  }
 }
 
 TEST_F(WeekViewTest, ModelSignalsLayOutOnlyTheDaysTheyTouch) {

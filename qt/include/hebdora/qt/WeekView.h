@@ -63,7 +63,8 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   ~WeekView() override;
 
   // The first shown day: always the firstDayOfWeek() on or before the date
-  // given to setWeek. Default: the week of today.
+  // given to setWeek. Default: the week of today. The shown days stay within
+  // the years 1 to 9999: a date beyond shows the first or last week inside.
   QDate week() const;
   // The days shown from week(), 1 to 7 (default 7); others are clamped.
   int days() const;
