@@ -94,9 +94,26 @@ struct Series {
   Seconds WallOf(Seconds key) const { return Zone == nullptr ? key : WallIn(key, Zone); }
 };
 
+// A top-level part of a source's text, for edits: one component of a
+// calendar, or the text between components (the calendar's own lines).
+struct Piece {
+  std::size_t From = 0;  // its span in the source's Original text
+  std::size_t To = 0;
+  bool Replaced = false;  // Text stands in its place (empty: deleted)
+  std::string Text;
+  std::string Kind;  // "VEVENT", ...; empty for the text between components
+  std::string Uid;
+  bool CalendarEnd = false;  // between components, starting with END:VCALENDAR
+};
+
 struct LoadedSource {
   Source Info;
   std::vector<icaltimezone*> Zones;  // the file's VTIMEZONEs, owned
+  std::string Given;                 // the name it was loaded with
+  bool FromFile = false;
+  std::string Original;  // the text as read (or as last saved), byte for byte
+  // Empty until the first edit; then the parts of Original, some replaced.
+  std::vector<Piece> Pieces;
 };
 
 }  // namespace hebdora::ical::detail
@@ -124,6 +141,11 @@ struct CalendarSet::State {
 
   ~State();
   void Sort();
+  // Loads text as source index: a new source when index is Sources.size(),
+  // else in place of that source's events, zones and info (after an edit).
+  // False, with problems, when nothing of it could be loaded.
+  bool Load(std::string_view text, const std::string& name, const std::string& file,
+            std::uint32_t index);
 };
 
 }  // namespace hebdora::ical

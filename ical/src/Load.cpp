@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Loading: libical parses a source; its events are taken into the set's own
 // compact form and the parse tree is freed.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -891,7 +893,12 @@ bool CalendarSet::AddFile(const std::string& path) {
     d->Problems.push_back({path, 0, "cannot be read"});
     return false;
   }
-  return AddTextAs(text, BaseName(path), path);
+  if (!AddTextAs(text, BaseName(path), path)) return false;
+  detail::LoadedSource& source = d->Sources.back();
+  source.FromFile = true;
+  source.Info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
+  d->SourceInfo.back() = source.Info;
+  return true;
 }
 
 bool CalendarSet::AddText(std::string_view text, const std::string& name) {
@@ -900,6 +907,17 @@ bool CalendarSet::AddText(std::string_view text, const std::string& name) {
 
 bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
                             const std::string& file) {
+  const auto index = static_cast<std::uint32_t>(d->Sources.size());
+  if (!d->Load(text, name, file, index)) return false;
+  detail::LoadedSource& source = d->Sources[index];
+  source.Given = name;
+  source.Original = std::string(text);
+  return true;
+}
+
+bool CalendarSet::State::Load(std::string_view text, const std::string& name,
+                              const std::string& file, std::uint32_t sourceIndex) {
+  State* const d = this;
   if (text.size() > d->Limits.MaxBytes) {
     d->Problems.push_back({file, 0,
                            "is " + std::to_string(text.size()) + " bytes, more than the limit of " +
@@ -976,7 +994,6 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
     return false;
   }
 
-  const auto sourceIndex = static_cast<std::uint32_t>(d->Sources.size());
   Loader loader(*d, file, sourceIndex);
   for (std::size_t i = 0; i < calendars.size(); ++i) {
     const bool outlined = calendars.size() == outline.ComponentLines.size();
@@ -997,15 +1014,19 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
   loader.LinkOverrides();
   root.reset();
 
-  detail::LoadedSource source;
+  if (sourceIndex == d->Sources.size()) {
+    d->Sources.emplace_back();
+    d->SourceInfo.emplace_back();
+  }
+  detail::LoadedSource& source = d->Sources[sourceIndex];
+  for (icaltimezone* zone : source.Zones) icaltimezone_free(zone, 1);
   source.Info.File = file;
   source.Info.Name = loader.CalName.empty() ? name : loader.CalName;
   source.Info.HasOwnColor = loader.HasColor;
   source.Info.Color = loader.HasColor ? loader.Color : ColorForName(source.Info.Name);
   source.Info.Events = loader.Events;
   source.Zones = std::move(loader.Owned);
-  d->SourceInfo.push_back(source.Info);
-  d->Sources.push_back(std::move(source));
+  d->SourceInfo[sourceIndex] = source.Info;
   d->Sort();
   return true;
 }

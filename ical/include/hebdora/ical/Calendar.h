@@ -7,7 +7,8 @@
 // (hebdora::agenda::Event) for the week view; both come from one expansion.
 // ExportWeek writes a control's appointments back as iCalendar.
 // libical parses the files and gives each zone's offset at an instant; its
-// parse tree is not kept once a source is loaded. Recurrence rules are
+// parse tree is not kept once a source is loaded, only the source's text,
+// from which edits and saves work. Recurrence rules are
 // expanded by the library itself, on each series' wall clock, and wall times
 // are read as instants as RFC 5545 (3.3.5) says, over the years 1 to 9999.
 // Every call that expands rules ends within its budget (FillOptions::Budget).
@@ -80,6 +81,10 @@ struct Source {
   TColor Color = 0;
   bool HasOwnColor = false;  // Color came from the calendar's COLOR
   std::size_t Events = 0;    // events (series count once) taken from it
+  // Edits are refused (Error). A file that this process may not write is
+  // read-only from its load; CalendarSet::SetReadOnly changes it.
+  bool ReadOnly = false;
+  bool Modified = false;  // edited since it was loaded or last saved
 };
 
 struct LoadLimits {
@@ -162,6 +167,38 @@ struct RangeResult {
   std::vector<SeriesCut> Cuts;  // the cut series, in the order of the set's series
 };
 
+// ---- Editing and saving -------------------------------------------------------
+
+// Which occurrences of a recurring series an edit changes.
+enum class EditScope {
+  ThisOccurrence,  // the one occurrence: it becomes (or stays) an override
+  AllOccurrences,  // the whole series
+};
+
+// An event for CalendarSet::CreateEvent. Times as in agenda::Event: wall
+// clock of the display zone; an all-day event from midnight of its first day
+// to midnight after its last.
+struct NewEvent {
+  agenda::LocalTime Start{};
+  agenda::LocalTime End{};
+  bool AllDay = false;
+  std::string Title;
+  std::string Location;
+};
+
+// What CalendarSet::Save did.
+struct SaveResult {
+  enum class Status {
+    Saved,     // written, and the source now stands for what was written
+    Conflict,  // the file changed on disk since it was read (or was removed): nothing written
+    Failed,    // it could not be written; the old file is as it was
+  };
+  Status Outcome = Status::Failed;
+  std::string File;     // the path concerned
+  std::string Message;  // why, for a conflict or a failure
+  bool Saved() const noexcept { return Outcome == Status::Saved; }
+};
+
 class HEBDORA_ICAL_EXPORT CalendarSet {
  public:
   CalendarSet();
@@ -218,6 +255,59 @@ class HEBDORA_ICAL_EXPORT CalendarSet {
   // Raises Error for an unknown zone, for days outside 1 to 366, and for
   // days outside the years 1 to 9999.
   RangeResult Events(agenda::LocalDate first, int days, const RangeOptions& options = {}) const;
+
+  // ---- editing ----
+  // Edits change a source's text and its events at once (Events shows them
+  // right away); nothing reaches a file before Save. Only the components an
+  // edit touches are written anew (by libical); everything else of the
+  // source, whatever it holds, is kept byte for byte. Each changed event
+  // gets its SEQUENCE raised and DTSTAMP and LAST-MODIFIED set to now (UTC).
+  // Edits raise Error for an id that names no event, a read-only source, an
+  // end before the start (or an all-day event of no day), and a zone that is
+  // not known; the source is then as it was. Ids are those of Events; times
+  // are wall clock of the display zone zone (empty: the system's).
+  //
+  // MoveEvent gives the event id the times start to end (allDay: the days
+  // from start's to the day before end's midnight). The event keeps its
+  // zone (TZID) and the form of its end (DTEND or DURATION); a timed event
+  // made all-day gets DATE values, an all-day one made timed UTC times. With
+  // ThisOccurrence an occurrence of a series becomes an override (a VEVENT
+  // with RECURRENCE-ID, a copy of the series' own with its alarms and
+  // attendees), or its override is changed. With AllOccurrences the series
+  // moves by as much as the occurrence moved: DTSTART, RRULE's UNTIL, the
+  // EXDATEs, the RDATEs and the overrides' RECURRENCE-IDs alike (the
+  // overrides keep their own times); a change of the occurrence's length
+  // becomes the series' length. A series whose rule names days (BYDAY,
+  // BYMONTHDAY, ...) is not moved to another day, nor one whose rule names
+  // hours or minutes to another time: the rule would no longer say what the
+  // user asked for (Error). For an event that is not of a series both scopes
+  // are the same.
+  void MoveEvent(const std::string& id, agenda::LocalTime start, agenda::LocalTime end, bool allDay,
+                 EditScope scope = EditScope::ThisOccurrence, const std::string& zone = {});
+  // Adds a new event to source (an index of Sources()): a new UID, DTSTAMP,
+  // times in UTC (or DATEs). Returns its id.
+  std::string CreateEvent(std::size_t source, const NewEvent& event, const std::string& zone = {});
+  // Deletes an event. With ThisOccurrence an occurrence of a series becomes
+  // an EXDATE of it (and its override, if any, goes); with AllOccurrences the
+  // series goes with every override.
+  void DeleteEvent(const std::string& id, EditScope scope = EditScope::ThisOccurrence);
+  // Marks a source read-only or writable. Raises Error for an index out of range.
+  void SetReadOnly(std::size_t source, bool readOnly);
+  // The text of source as Save would write it.
+  std::string Text(std::size_t source) const;
+
+  // ---- saving ----
+  // Writes source back to its file, atomically: a new file beside it, synced,
+  // then renamed over it, with the old file's permissions (a symbolic link is
+  // followed, the file it names is replaced). Refuses with Conflict, writing
+  // nothing, when the file on disk is no longer what was read at load (or
+  // at the last save): the host shows both and decides. Failed when it
+  // cannot be written; the old file is then as it was. A source loaded from
+  // a text has no file: Save(source, path) names one.
+  SaveResult Save(std::size_t source);
+  // Writes source to path the same way, without a conflict check ("save
+  // as"); the source's file is path from then on.
+  SaveResult Save(std::size_t source, const std::string& path);
 
   // The implementation's state (public so that the library's own parts reach it).
   struct State;
