@@ -408,6 +408,7 @@ RangeResult CalendarSet::Events(agenda::LocalDate first, int days,
     a.location = e.Location;
     a.calendar = source.Name;
     a.color = Rgb(e.Color.value_or(source.Color));
+    a.readOnly = source.ReadOnly;
     events.push_back(std::move(a));
   }
   std::sort(events.begin(), events.end(), [](const agenda::Event& a, const agenda::Event& b) {

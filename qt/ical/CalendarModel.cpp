@@ -7,6 +7,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -58,6 +59,19 @@ std::string ZoneName(const QTimeZone& zone) {
   return id.toStdString();
 }
 
+// A moment as the wall clock of zone.
+agenda::LocalTime ToLocalTime(const QDateTime& moment, const QTimeZone& zone) {
+  const QDateTime there = moment.toTimeZone(zone);
+  const auto day = std::chrono::days{there.date().toJulianDay() - kEpochJulianDay};
+  return agenda::LocalTime{day} + std::chrono::seconds{there.time().msecsSinceStartOfDay() / 1000};
+}
+
+bool SameEvent(const agenda::Event& a, const agenda::Event& b) {
+  return a.id == b.id && a.start == b.start && a.end == b.end && a.allDay == b.allDay &&
+         a.title == b.title && a.location == b.location && a.calendar == b.calendar &&
+         a.color == b.color && a.readOnly == b.readOnly;
+}
+
 QStringList ProblemLines(const std::vector<ical::Problem>& problems, std::size_t from) {
   QStringList lines;
   for (std::size_t i = from; i < problems.size(); ++i)
@@ -92,6 +106,7 @@ class CalendarModel::Private {
   std::vector<ical::SeriesCut> m_cuts;
   std::size_t m_leftOut = 0;
   QStringList m_ownProblems;  // problems of refreshes, beside those of the loads
+  EditScope m_scope = ThisOccurrence;
   QPointer<QObject> m_view;
   QList<QMetaObject::Connection> m_viewConnections;
   ViewFollower m_follower;  // the receiver of the followed view's signals
@@ -129,6 +144,61 @@ class CalendarModel::Private {
       emit model.eventsCut(lines, static_cast<int>(m_leftOut));
     }
   }
+
+  // After an edit: when the same occurrences are shown (by id), the rows are
+  // put in their new order with their persistent indexes and the changed
+  // ones reported; else the model is reset.
+  void update(CalendarModel& model) {
+    std::vector<agenda::Event> events;
+    RangeResultParts parts;
+    try {
+      ical::RangeOptions options = m_options;
+      options.Zone = m_zoneName;
+      ical::RangeResult result = m_calendars.Events(ToLocalDate(m_first), m_days, options);
+      events = std::move(result.Events);
+      parts.cuts = std::move(result.Cuts);
+      parts.leftOut = result.LeftOut;
+    } catch (const std::exception&) {
+      refresh(model);
+      return;
+    }
+    QHash<QString, int> newRow;
+    for (std::size_t i = 0; i < events.size(); ++i)
+      newRow.insert(QString::fromStdString(events[i].id), static_cast<int>(i));
+    bool same =
+        events.size() == m_events.size() && newRow.size() == static_cast<int>(events.size());
+    for (std::size_t i = 0; same && i < m_events.size(); ++i)
+      same = newRow.contains(QString::fromStdString(m_events[i].id));
+    if (!same) {
+      refresh(model);
+      return;
+    }
+    emit model.layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = model.persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex& index : before) {
+      const int row =
+          newRow.value(QString::fromStdString(m_events[static_cast<std::size_t>(index.row())].id));
+      after << model.index(row, index.column());
+    }
+    std::vector<agenda::Event> old = std::move(m_events);
+    m_events = std::move(events);
+    m_cuts = std::move(parts.cuts);
+    m_leftOut = parts.leftOut;
+    model.changePersistentIndexList(before, after);
+    emit model.layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    for (const agenda::Event& e : old) {
+      const int row = newRow.value(QString::fromStdString(e.id));
+      if (!SameEvent(e, m_events[static_cast<std::size_t>(row)]))
+        emit model.dataChanged(model.index(row, 0), model.index(row, 0));
+    }
+    emit model.refreshed();
+  }
+
+  struct RangeResultParts {
+    std::vector<ical::SeriesCut> cuts;
+    std::size_t leftOut = 0;
+  };
 
   // Takes range and zone from the followed view; a zone the calendars cannot
   // be shown in is reported and the model keeps its own.
@@ -249,7 +319,129 @@ Qt::ItemFlags CalendarModel::flags(const QModelIndex& index) const {
   return flags;
 }
 
-bool CalendarModel::setData(const QModelIndex&, const QVariant&, int) { return false; }
+bool CalendarModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  return setItemData(index, {{role, value}});
+}
+
+bool CalendarModel::setItemData(const QModelIndex& index, const QMap<int, QVariant>& roles) {
+  if (!d->holds(index, *this) || !(flags(index) & Qt::ItemIsEditable) || roles.isEmpty())
+    return false;
+  for (auto it = roles.begin(); it != roles.end(); ++it) {
+    if (it.key() != StartRole && it.key() != EndRole && it.key() != AllDayRole) return false;
+  }
+  const agenda::Event& e = d->m_events[static_cast<std::size_t>(index.row())];
+  const auto moment = [&](int role, agenda::LocalTime& out) {
+    if (!roles.contains(role)) return true;
+    const QDateTime t = roles.value(role).toDateTime();
+    if (!t.isValid()) return false;
+    out = ToLocalTime(t, d->m_zone);
+    return true;
+  };
+  agenda::LocalTime start = e.start;
+  agenda::LocalTime end = e.end;
+  if (!moment(StartRole, start) || !moment(EndRole, end)) return false;
+  bool allDay = e.allDay;
+  if (roles.contains(AllDayRole)) {
+    const QVariant v = roles.value(AllDayRole);
+    if (!v.canConvert<bool>()) return false;
+    allDay = v.toBool();
+  }
+  const bool startGiven = roles.contains(StartRole);
+  const bool endGiven = roles.contains(EndRole);
+  using std::chrono::days;
+  using std::chrono::hours;
+  if (startGiven && !endGiven) end = start + (e.end - e.start);
+  if (allDay && !e.allDay && !endGiven) {
+    // Into the all-day lane: the days it touches (at least its first).
+    start = std::chrono::floor<days>(start);
+    end = std::max<agenda::LocalTime>(std::chrono::ceil<days>(end), start + days{1});
+  }
+  if (!allDay && e.allDay && !endGiven) {
+    if (!startGiven) start = std::chrono::floor<days>(start);
+    end = start + hours{1};
+  }
+  if (end < start) return false;
+  if (start == e.start && end == e.end && allDay == e.allDay) return true;
+  const std::string id = e.id;
+  try {
+    d->m_calendars.MoveEvent(id, start, end, allDay,
+                             d->m_scope == AllOccurrences ? ical::EditScope::AllOccurrences
+                                                          : ical::EditScope::ThisOccurrence,
+                             d->m_zoneName);
+  } catch (const std::exception& error) {
+    emit editFailed(QString::fromStdString(id), QString::fromUtf8(error.what()));
+    return false;
+  }
+  d->update(*this);
+  return true;
+}
+
+CalendarModel::EditScope CalendarModel::editScope() const noexcept { return d->m_scope; }
+
+void CalendarModel::setEditScope(EditScope scope) {
+  if (scope == d->m_scope) return;
+  d->m_scope = scope;
+  emit editScopeChanged(scope);
+}
+
+QString CalendarModel::createEvent(int calendar, const QDateTime& start, const QDateTime& end,
+                                   bool allDay, const QString& title) {
+  if (calendar < 0 || !start.isValid() || !end.isValid()) return {};
+  ical::NewEvent event;
+  event.Start = ToLocalTime(start, d->m_zone);
+  event.End = ToLocalTime(end, d->m_zone);
+  event.AllDay = allDay;
+  event.Title = title.toStdString();
+  try {
+    const std::string id =
+        d->m_calendars.CreateEvent(static_cast<std::size_t>(calendar), event, d->m_zoneName);
+    d->refresh(*this);
+    return QString::fromStdString(id);
+  } catch (const std::exception& error) {
+    emit editFailed({}, QString::fromUtf8(error.what()));
+    return {};
+  }
+}
+
+bool CalendarModel::removeEvent(const QModelIndex& index) {
+  if (!d->holds(index, *this) || !(flags(index) & Qt::ItemIsEditable)) return false;
+  const std::string id = d->m_events[static_cast<std::size_t>(index.row())].id;
+  try {
+    d->m_calendars.DeleteEvent(id, d->m_scope == AllOccurrences ? ical::EditScope::AllOccurrences
+                                                                : ical::EditScope::ThisOccurrence);
+  } catch (const std::exception& error) {
+    emit editFailed(QString::fromStdString(id), QString::fromUtf8(error.what()));
+    return false;
+  }
+  d->refresh(*this);
+  return true;
+}
+
+bool CalendarModel::isModified() const {
+  const auto& sources = d->m_calendars.Sources();
+  return std::any_of(sources.begin(), sources.end(),
+                     [](const ical::Source& s) { return s.Modified; });
+}
+
+bool CalendarModel::save(int calendar) {
+  const auto& sources = d->m_calendars.Sources();
+  if (calendar >= static_cast<int>(sources.size())) return false;
+  bool saved = true;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (calendar >= 0 ? static_cast<int>(i) != calendar : !sources[i].Modified) continue;
+    const ical::SaveResult result = d->m_calendars.Save(i);
+    if (result.Saved()) continue;
+    saved = false;
+    const QString file = QString::fromStdString(result.File);
+    const QString message = QString::fromStdString(result.Message);
+    if (result.Outcome == ical::SaveResult::Status::Conflict) {
+      emit saveConflict(static_cast<int>(i), file, message);
+    } else {
+      emit saveFailed(static_cast<int>(i), file, message);
+    }
+  }
+  return saved;
+}
 
 const ical::CalendarSet& CalendarModel::calendars() const noexcept { return d->m_calendars; }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // CalendarModel: the occurrences of a range of days as rows with the event
 // roles, in the zone it is given; refused ranges and zones, problems and cut
-// series reported, and edits refused for now.
+// series reported.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -96,10 +96,10 @@ TEST_F(CalendarModelTest, RowsAreTheOccurrencesOfTheRangeInTheZone) {
   EXPECT_EQ(first.data(hebdora::StartRole).toDateTime().timeZone(), berlin);
   EXPECT_EQ(model.roleNames(), hebdora::eventRoleNames());
 
-  // Editable events, but edits are not taken yet.
+  // Editable events; a role that is not a time is not edited.
   EXPECT_TRUE(model.flags(first) & Qt::ItemIsEditable);
   EXPECT_TRUE(model.flags(first) & Qt::ItemIsSelectable);
-  EXPECT_FALSE(model.setData(first, QDateTime({2026, 1, 12}, {12, 0}, berlin), hebdora::StartRole));
+  EXPECT_FALSE(model.setData(first, QStringLiteral("Other"), Qt::DisplayRole));
   EXPECT_EQ(Rows(model), expected);
   EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
   EXPECT_FALSE(model.data(model.index(99, 0)).isValid());

@@ -16,6 +16,12 @@
 // uid ('/' and the recurrence id for an occurrence of a series). Every change
 // of the range, the zone or the calendars resets the model; the uids stay.
 //
+// Edits: setData (or setItemData) of StartRole, EndRole and AllDayRole
+// changes the event in its calendar (ical::CalendarSet::MoveEvent), for the
+// one occurrence or the whole series as editScope says; createEvent and
+// removeEvent add and delete events. Nothing reaches a file before save(),
+// which refuses to overwrite a file changed on disk (saveConflict).
+//
 // Lives in libHebdoraQtICal: the view itself needs no libical.
 #pragma once
 
@@ -34,8 +40,16 @@ namespace hebdora {
 
 class HEBDORAQTICAL_EXPORT CalendarModel : public QAbstractListModel {
   Q_OBJECT
+  Q_PROPERTY(EditScope editScope READ editScope WRITE setEditScope NOTIFY editScopeChanged)
 
  public:
+  // Which occurrences of a recurring series an edit changes.
+  enum EditScope {
+    ThisOccurrence,  // the one occurrence: it becomes an override of the series
+    AllOccurrences,  // the whole series
+  };
+  Q_ENUM(EditScope)
+
   // An empty model over the seven days of the current week from
   // QLocale().firstDayOfWeek(), in the system's zone.
   explicit CalendarModel(QObject* parent = nullptr);
@@ -44,10 +58,38 @@ class HEBDORAQTICAL_EXPORT CalendarModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QHash<int, QByteArray> roleNames() const override;
-  // Events of files are enabled, selectable and editable. Editing itself is
-  // not here yet: setData refuses every change and returns false.
+  // Events are enabled and selectable, and editable unless their calendar
+  // is read-only (ical::Source::ReadOnly).
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // One edit of an event's times:
+  // - StartRole (a QDateTime, any zone): moves the event there, keeping its length;
+  // - EndRole: its end, the start kept;
+  // - AllDayRole: all-day over the days it touches, or (made timed) one hour
+  //   from the midnight of its first day unless StartRole and EndRole come with it.
+  // setItemData takes them together as one edit (a move into the all-day
+  // lane: StartRole and AllDayRole). False, and nothing changes, for another
+  // role, an invalid value, an end before the start, a read-only event or an
+  // edit the calendar refuses (editFailed says why). The rows are refreshed;
+  // an occurrence keeps its uid and its persistent indexes where it stays.
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  bool setItemData(const QModelIndex& index, const QMap<int, QVariant>& roles) override;
+
+  // ---- editing ----
+  EditScope editScope() const noexcept;
+  void setEditScope(EditScope scope);
+  // A new event in calendar (an index of calendars().Sources()); its uid,
+  // or empty when it is refused (editFailed says why).
+  QString createEvent(int calendar, const QDateTime& start, const QDateTime& end, bool allDay,
+                      const QString& title);
+  // Deletes the event of index (the occurrence or the series, as editScope
+  // says). False when it is refused.
+  bool removeEvent(const QModelIndex& index);
+  // A calendar edited since it was loaded or saved.
+  bool isModified() const;
+  // Saves every edited calendar (or only calendar), each to its file. False
+  // when one was not saved: a file changed on disk since it was read is left
+  // as it is (saveConflict), one that cannot be written too (saveFailed).
+  bool save(int calendar = -1);
 
   // ---- calendars ----
   const ical::CalendarSet& calendars() const noexcept;
@@ -106,6 +148,15 @@ class HEBDORAQTICAL_EXPORT CalendarModel : public QAbstractListModel {
   void refreshed();
   void rangeChanged(const QDate& first, int days);
   void timeZoneChanged(const QTimeZone& zone);
+  void editScopeChanged(hebdora::CalendarModel::EditScope scope);
+  // An edit the calendar refused, with why (an unknown event, a read-only
+  // calendar, a series whose rule cannot move so).
+  void editFailed(const QString& uid, const QString& message);
+  // A save that found file changed on disk since it was read: nothing was
+  // written, the edits are kept. The host shows both and decides (reload, or
+  // save elsewhere).
+  void saveConflict(int calendar, const QString& file, const QString& message);
+  void saveFailed(int calendar, const QString& file, const QString& message);
 
  private:
   class Private;
