@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "TimeFormat.h"
 #include "WeekViewPrivate.h"
 #include "hebdora/qt/EventRoles.h"
 #include "hebdora/qt/WeekView.h"
@@ -203,7 +204,7 @@ class DayAccessible final : public QAccessibleInterface {
         // The quarter-hour slot of free grid the keyboard cursor is on.
         const auto& slot = m_table.layout().slot;
         if (!slot || slot->day != m_day) return {};
-        return locale.toString(QTime(slot->minute / 60, slot->minute % 60), QLocale::ShortFormat);
+        return weekview::shortTime(locale, QTime(slot->minute / 60, slot->minute % 60));
       }
       default:
         return {};

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "TimeFormat.h"
 #include "hebdora/agenda/Layout.h"
 #include "hebdora/qt/EventDelegate.h"
 #include "hebdora/qt/EventRoles.h"
@@ -120,8 +121,8 @@ void DrawFittedText(QPainter& painter, const QRectF& rect, const QString& text, 
 }
 
 QString TimeRange(const QLocale& locale, const QDateTime& start, const QDateTime& end) {
-  return locale.toString(start.time(), QLocale::ShortFormat) + QStringLiteral("\u2013") +
-         locale.toString(end.time(), QLocale::ShortFormat);
+  return weekview::shortTime(locale, start.time()) + QStringLiteral("\u2013") +
+         weekview::shortTime(locale, end.time());
 }
 
 }  // namespace
@@ -195,7 +196,7 @@ bool WeekView::print(QPagedPaintDevice* device) const {
   // Columns: the time labels at the leading side, then the days.
   qreal labelWidth = 0;
   for (int m = firstMinute; m <= endMinute; m += 60) {
-    const QString label = locale.toString(QTime(m / 60 % 24, 0), QLocale::ShortFormat);
+    const QString label = weekview::shortTime(locale, QTime(m / 60 % 24, 0));
     labelWidth = std::max(labelWidth, smallMetrics.horizontalAdvance(label));
   }
   labelWidth += mm(2);
@@ -323,7 +324,7 @@ bool WeekView::print(QPagedPaintDevice* device) const {
     painter.drawLine(QPointF(daysLeft, minuteY(m)), QPointF(daysLeft + daysWidth, minuteY(m)));
     if (m == endMinute) break;
     painter.setPen(Qt::black);
-    const QString label = locale.toString(QTime(m / 60, 0), QLocale::ShortFormat);
+    const QString label = weekview::shortTime(locale, QTime(m / 60, 0));
     painter.drawText(QRectF(labelLeft, minuteY(m), labelWidth - mm(1), smallMetrics.height()),
                      Qt::AlignRight | Qt::AlignTop, label);
   }

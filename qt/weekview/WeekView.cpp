@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "Accessible.h"
+#include "TimeFormat.h"
 #include "WeekViewPrivate.h"
 #include "hebdora/qt/EventDelegate.h"
 #include "hebdora/qt/EventRoles.h"
@@ -388,7 +389,7 @@ QString WeekViewPrivate::formatTimeText(const agenda::Event& event) const {
   };
   const auto [startDate, startTime] = moment(event.start);
   const auto [endDate, endTime] = moment(event.end);
-  const QString format = locale.timeFormat(QLocale::ShortFormat);
+  const QString format = weekview::shortTimeFormat(locale);
   const QString from = locale.toString(startTime, format);
   const QString to = locale.toString(endTime, format);
   // An event past midnight names the days; its end at midnight is the day before's 24:00.
@@ -402,7 +403,7 @@ QString WeekViewPrivate::formatTimeText(const agenda::Event& event) const {
 
 QString WeekViewPrivate::timeLabel(int hour) const {
   const QLocale locale = q->locale();
-  QString format = locale.timeFormat(QLocale::ShortFormat);
+  QString format = weekview::shortTimeFormat(locale);
   // Whole hours need no minutes where a day half says which hour it is ("9 AM").
   if (format.contains(QLatin1Char('a'), Qt::CaseInsensitive)) {
     static const QRegularExpression minutes(QStringLiteral("[:.]mm"));

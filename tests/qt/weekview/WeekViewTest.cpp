@@ -241,10 +241,13 @@ TEST_F(WeekViewTest, LocaleGivesFirstDayTimesAndDirection) {
     QLocale locale;
     Qt::DayOfWeek first;
     bool twelveHour;
+    QString text;  // empty: Qt's own short time format, whichever blank it uses
   };
   const Case cases[] = {
-      {QLocale(QLocale::German, QLocale::Germany), Qt::Monday, false},
-      {QLocale(QLocale::English, QLocale::UnitedStates), Qt::Sunday, true},
+      {QLocale(QLocale::German, QLocale::Germany), Qt::Monday, false, {}},
+      {QLocale(QLocale::English, QLocale::UnitedStates), Qt::Sunday, true, {}},
+      // C's short format has seconds; the view shows minutes only.
+      {QLocale::c(), Qt::Monday, false, QStringLiteral("09:00\u201310:30")},
   };
   add(QStringLiteral("review"), 3, {9, 0}, {10, 30});
   for (const Case& c : cases) {
@@ -256,9 +259,10 @@ TEST_F(WeekViewTest, LocaleGivesFirstDayTimesAndDirection) {
     EXPECT_LE(view.week().daysTo(kMonday.addDays(3)), 6);
     std::vector<Painted> painted = paint();
     ASSERT_EQ(painted.size(), 1u);
-    // Qt's own short time format for the locale, whichever blank it uses.
-    const QString expected = c.locale.toString(QTime(9, 0), QLocale::ShortFormat) + QChar(0x2013) +
-                             c.locale.toString(QTime(10, 30), QLocale::ShortFormat);
+    const QString expected =
+        !c.text.isEmpty() ? c.text
+                          : c.locale.toString(QTime(9, 0), QLocale::ShortFormat) + QChar(0x2013) +
+                                c.locale.toString(QTime(10, 30), QLocale::ShortFormat);
     EXPECT_EQ(painted[0].timeText, expected);
     EXPECT_EQ(painted[0].timeText.contains(c.locale.amText()), c.twelveHour);
     EXPECT_EQ(painted[0].timeText.startsWith(QLatin1String("09:00")), !c.twelveHour);
