@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installation: the libraries, their headers, the CMake package Hebdora
 # (find_package(Hebdora) gives Hebdora::Hebdora, Hebdora::Widget,
-# Hebdora::ICal, Hebdora::Agenda and Hebdora::WeekView), the pkg-config files hebdora.pc and hebdora-ical.pc, the Qt Designer plugin and the two programs.
+# Hebdora::ICal, Hebdora::Agenda, Hebdora::WeekView and Hebdora::CalDav), the pkg-config files hebdora.pc and hebdora-ical.pc, the Qt Designer plugin and the two programs.
 #
 #   cmake --install <build> [--prefix <dir>]
 #
@@ -22,10 +22,11 @@ install(TARGETS ${_hebdora_core_targets} EXPORT HebdoraTargets
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILE_SET export_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(HEBDORA_WITH_QT)
-  set(_hebdora_widget_targets vcl50qt HebdoraQt HebdoraQtICal HebdoraWeekView)
+  set(_hebdora_widget_targets vcl50qt HebdoraQt HebdoraQtICal HebdoraWeekView HebdoraQtCalDav)
   set_target_properties(HebdoraQt PROPERTIES EXPORT_NAME Widget)
   set_target_properties(HebdoraQtICal PROPERTIES EXPORT_NAME WidgetICal)
   set_target_properties(HebdoraWeekView PROPERTIES EXPORT_NAME WeekView)
+  set_target_properties(HebdoraQtCalDav PROPERTIES EXPORT_NAME CalDav)
   set_target_properties(${_hebdora_widget_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${_hebdora_widget_targets} EXPORT HebdoraWidgetTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -152,6 +152,7 @@ const std::vector<Expected> kExpected = {
      {"hebdora"},
      {},
      {"hebdora::WeekView::staticMetaObject", "hebdora::EventDelegate::staticMetaObject"}},
+    {"HebdoraQtCalDav", {"hebdora"}, {}, {"hebdora::CalDavClient::staticMetaObject"}},
     // Qt needs exactly these two of a plugin.
     {"hebdoradesigner",
      {},

@@ -165,6 +165,8 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
       "include/hebdora/qt/EventDelegate.h",
       "include/hebdora/qt/EventRoles.h",
       "include/hebdora/qt/HebdoraWeekViewExport.h",
+      "include/hebdora/qt/caldav/CalDavClient.h",
+      "include/hebdora/qt/HebdoraQtCalDavExport.h",
       lib / "cmake/Hebdora/HebdoraWidgetTargets.cmake",
       lib / "qt6/plugins/designer/libhebdoradesigner.so",
       "bin/hebdora-render",
@@ -173,7 +175,8 @@ TEST_F(InstallTree, InstallsLibrariesHeadersPackageFilesAndPlugin) {
                                         "HebdoraAgenda"};
   if (HEBDORA_TEST_WITH_QT) {
     expected.insert(expected.end(), qtParts.begin(), qtParts.end());
-    libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt", "HebdoraQtICal", "HebdoraWeekView"});
+    libraries.insert(libraries.end(), {"vcl50qt", "HebdoraQt", "HebdoraQtICal", "HebdoraWeekView",
+                                       "HebdoraQtCalDav"});
   }
   for (const auto& name : libraries)
     for (const char* suffix : {".so", ".so.1", ".so.1.0.0.0"})
