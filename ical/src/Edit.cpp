@@ -171,6 +171,7 @@ class Editor {
  public:
   Editor(LoadedSource& source, const std::string& zoneName)
       : S(source), Display(DisplayZone(zoneName)) {
+    detail::Acquire(S);
     if (S.Pieces.empty()) S.Pieces = Cut(S.Original);
     LfOnly =
         S.Original.find("\r\n") == std::string::npos && S.Original.find('\n') != std::string::npos;
@@ -878,7 +879,8 @@ void CalendarSet::SetReadOnly(std::size_t source, bool readOnly) {
 
 std::string CalendarSet::Text(std::size_t source) const {
   if (source >= d->Sources.size()) throw Error("there is no calendar " + std::to_string(source));
-  return Joined(d->Sources[source]);
+  const LoadedSource& s = d->Sources[source];
+  return s.Held ? Joined(s) : detail::Reread(s);
 }
 
 }  // namespace hebdora::ical

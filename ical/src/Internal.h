@@ -111,10 +111,25 @@ struct LoadedSource {
   std::vector<icaltimezone*> Zones;  // the file's VTIMEZONEs, owned
   std::string Given;                 // the name it was loaded with
   bool FromFile = false;
-  std::string Original;  // the text as read (or as last saved), byte for byte
+  // The text as read (or as last saved), byte for byte. A file's is not held
+  // after its load: an edit reads the file again (Acquire), and Hash and Size
+  // tell whether it is still what was read.
+  std::string Original;
+  bool Held = false;
+  std::uint64_t Hash = 0;
+  std::size_t Size = 0;
   // Empty until the first edit; then the parts of Original, some replaced.
   std::vector<Piece> Pieces;
 };
+
+// A hash of a text's bytes (64-bit FNV-1a), to tell whether a file changed.
+std::uint64_t ContentHash(std::string_view text) noexcept;
+// Makes source.Original hold the text it was loaded from: a file's is read
+// again. Raises Error when the file cannot be read or is no longer what was
+// read (an edit would then be made to a text the user no longer has).
+void Acquire(LoadedSource& source);
+// The file's text when it is still what was loaded, without holding it.
+std::string Reread(const LoadedSource& source);
 
 }  // namespace hebdora::ical::detail
 

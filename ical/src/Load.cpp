@@ -896,6 +896,9 @@ bool CalendarSet::AddFile(const std::string& path) {
   if (!AddTextAs(text, BaseName(path), path)) return false;
   detail::LoadedSource& source = d->Sources.back();
   source.FromFile = true;
+  // A file is read again when it is edited: a set holds no copy of it.
+  std::string().swap(source.Original);
+  source.Held = false;
   source.Info.ReadOnly = ::access(path.c_str(), W_OK) != 0;
   d->SourceInfo.back() = source.Info;
   return true;
@@ -912,6 +915,9 @@ bool CalendarSet::AddTextAs(std::string_view text, const std::string& name,
   detail::LoadedSource& source = d->Sources[index];
   source.Given = name;
   source.Original = std::string(text);
+  source.Held = true;
+  source.Hash = detail::ContentHash(text);
+  source.Size = text.size();
   return true;
 }
 

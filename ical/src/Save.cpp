@@ -96,6 +96,49 @@ std::string Resolved(const std::string& path) {
 
 }  // namespace
 
+std::uint64_t detail::ContentHash(std::string_view text) noexcept {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string detail::Reread(const LoadedSource& s) {
+  if (s.Held) return s.Original;
+  std::string text;
+  bool missing = false;
+  std::string why;
+  if (!ReadAll(s.Info.File, text, missing, why))
+    throw Error("the calendar '" + s.Info.Name + "' (" + s.Info.File +
+                ") cannot be read again: " + why);
+  if (text.size() != s.Size || ContentHash(text) != s.Hash)
+    throw Error("the calendar '" + s.Info.Name + "' (" + s.Info.File +
+                ") was changed on disk since it was read; load it again to edit it");
+  return text;
+}
+
+void detail::Acquire(LoadedSource& s) {
+  if (s.Held) return;
+  s.Original = Reread(s);
+  s.Held = true;
+}
+
+namespace {
+
+// After a save: the source stands for text, which is no longer held.
+void Saved(detail::LoadedSource& s, const std::string& text) {
+  s.Hash = detail::ContentHash(text);
+  s.Size = text.size();
+  std::string().swap(s.Original);
+  s.Held = false;
+  s.Pieces.clear();
+  s.Info.Modified = false;
+}
+
+}  // namespace
+
 SaveResult CalendarSet::Save(std::size_t source) {
   if (source >= d->Sources.size()) throw Error("there is no calendar " + std::to_string(source));
   detail::LoadedSource& s = d->Sources[source];
@@ -114,17 +157,19 @@ SaveResult CalendarSet::Save(std::size_t source) {
     result.Message = why;
     return result;
   }
-  if (onDisk != s.Original) {
+  if (onDisk.size() != s.Size || detail::ContentHash(onDisk) != s.Hash) {
     result.Outcome = SaveResult::Status::Conflict;
     result.Message = "it was changed on disk since it was read";
     return result;
   }
-  std::string text = Text(source);
+  if (!s.Info.Modified) {
+    result.Outcome = SaveResult::Status::Saved;  // the file is what the set holds
+    return result;
+  }
+  const std::string text = Text(source);
   if (!WriteAtomically(Resolved(s.Info.File), text, result.Message)) return result;
-  s.Original = std::move(text);
-  s.Pieces.clear();
-  s.Info.Modified = false;
-  d->SourceInfo[source].Modified = false;
+  Saved(s, text);
+  d->SourceInfo[source] = s.Info;
   result.Outcome = SaveResult::Status::Saved;
   return result;
 }
@@ -134,13 +179,17 @@ SaveResult CalendarSet::Save(std::size_t source, const std::string& path) {
   detail::LoadedSource& s = d->Sources[source];
   SaveResult result;
   result.File = path;
-  std::string text = Text(source);
+  std::string text;
+  try {
+    text = Text(source);
+  } catch (const Error& e) {
+    result.Message = e.what();
+    return result;
+  }
   if (!WriteAtomically(Resolved(path), text, result.Message)) return result;
-  s.Original = std::move(text);
-  s.Pieces.clear();
   s.FromFile = true;
   s.Info.File = path;
-  s.Info.Modified = false;
+  Saved(s, text);
   d->SourceInfo[source] = s.Info;
   result.Outcome = SaveResult::Status::Saved;
   return result;

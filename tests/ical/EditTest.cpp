@@ -272,8 +272,9 @@ TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
 }
 
 TEST(Edit, EventsShowAnEditAtOnce) {
+  Folder folder;
   CalendarSet set;
-  ASSERT_TRUE(set.AddFile(Fixture("office.ics")));
+  ASSERT_TRUE(set.AddFile(folder.Copy("office.ics").string()));
   const auto week = std::chrono::floor<std::chrono::days>(At(2026, 1, 5));
   set.MoveEvent(kStandup + "/20260109T081500Z", At(2026, 1, 9, 11), At(2026, 1, 9, 11, 20), false,
                 EditScope::ThisOccurrence, kBerlin);
@@ -464,6 +465,14 @@ TEST(Save, AFileChangedOnDiskIsNotOverwritten) {
   const fs::path mine = folder.Path / "mine.ics";
   ASSERT_TRUE(set.Save(0, mine.string()).Saved());
   EXPECT_EQ(ReadText(mine), set.Text(0));
+  // The file is not held once loaded: an edit after another program's save
+  // is refused, since it would be made to a text the user no longer has.
+  CalendarSet late;
+  ASSERT_TRUE(late.AddFile(file.string()));
+  WriteText(file, theirs + "\r\n");
+  EXPECT_THROW(late.DeleteEvent("trip@example.com"), Error);
+  EXPECT_FALSE(late.Sources()[0].Modified);
+  EXPECT_EQ(late.Save(0).Outcome, SaveResult::Status::Conflict);
   // A file removed since it was read is a conflict too.
   CalendarSet other;
   ASSERT_TRUE(other.AddFile(file.string()));
