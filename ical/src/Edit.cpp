@@ -821,7 +821,11 @@ void CalendarSet::DeleteEvent(const std::string& id, EditScope scope) {
   Editor editor(d->Sources[t.Source], "UTC");
   edits.Apply(t.Source, [&] {
     Parts parts = PartsOf(editor, t);
-    if (!t.Key || (scope == EditScope::AllOccurrences && t.OfSeries)) {
+    if (!t.Key) {  // an event of its own (another of the same UID stays)
+      if (parts.Master) editor.Remove(*parts.Master);
+      return;
+    }
+    if (scope == EditScope::AllOccurrences && t.OfSeries) {
       for (std::size_t i : parts.All) editor.Remove(i);
       return;
     }

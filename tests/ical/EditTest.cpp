@@ -408,6 +408,57 @@ TEST(Edit, RefusedEditsChangeNothing) {
             std::string::npos);
 }
 
+// A series' overrides and exceptions are written on its own clock, so that
+// they keep naming the occurrence they stand for.
+TEST(Edit, OverridesAndExceptionsTakeTheSeriesClock) {
+  struct Clock {
+    const char* Name;
+    const char* Start;  // the series' DTSTART line, daily
+    const char* Id;     // the second occurrence
+    const char* RecurrenceId;
+    agenda::LocalTime From, To;  // where it moves, in UTC
+    bool AllDay;
+  } clocks[] = {
+      {"UTC", "DTSTART:20260105T090000Z", "s/20260106T090000Z", "RECURRENCE-ID:20260106T090000Z",
+       At(2026, 1, 6, 10), At(2026, 1, 6, 11), false},
+      {"a zone", "DTSTART;TZID=America/New_York:20260105T090000", "s/20260106T140000Z",
+       "RECURRENCE-ID;TZID=America/New_York:20260106T090000", At(2026, 1, 6, 15),
+       At(2026, 1, 6, 16), false},
+      {"floating", "DTSTART:20260105T090000", "s/20260106T090000", "RECURRENCE-ID:20260106T090000",
+       At(2026, 1, 6, 10), At(2026, 1, 6, 11), false},
+      {"dates", "DTSTART;VALUE=DATE:20260105", "s/20260106", "RECURRENCE-ID;VALUE=DATE:20260106",
+       At(2026, 1, 7), At(2026, 1, 8), true},
+  };
+  for (const Clock& c : clocks) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = std::string(
+                                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\n"
+                                 "BEGIN:VEVENT\r\nUID:s\r\nDTSTAMP:20260101T000000Z\r\n") +
+                             c.Start + "\r\nRRULE:FREQ=DAILY;COUNT=4\r\nSUMMARY:S\r\n" +
+                             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto days = std::chrono::floor<std::chrono::days>(At(2026, 1, 4));
+    CalendarSet set;
+    ASSERT_TRUE(set.AddText(text, "t"));
+    set.MoveEvent(c.Id, c.From, c.To, c.AllDay, EditScope::ThisOccurrence, "UTC");
+    EXPECT_NE(set.Text(0).find(std::string("\r\n") + c.RecurrenceId + "\r\n"), std::string::npos)
+        << set.Text(0);
+    RangeResult r = set.Events(days, 7, In("UTC"));
+    ASSERT_EQ(r.Events.size(), 4u) << "the override stands in for its occurrence";
+    const agenda::Event* moved = Shown(r, c.Id);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->start, c.From);
+    // Deleted, the occurrence becomes an EXDATE of the same form.
+    set.DeleteEvent(c.Id);
+    std::string exdate = c.RecurrenceId;
+    exdate.replace(0, std::string_view("RECURRENCE-ID").size(), "EXDATE");
+    EXPECT_NE(set.Text(0).find(std::string("\r\n") + exdate + "\r\n"), std::string::npos)
+        << set.Text(0);
+    r = set.Events(days, 7, In("UTC"));
+    EXPECT_EQ(r.Events.size(), 3u);
+    EXPECT_EQ(Shown(r, c.Id), nullptr);
+  }
+}
+
 TEST(Edit, TheFileKeepsItsLineEndsItsMarkAndItsEventsWithoutUid) {
   // A file of LF line ends with a byte-order mark, and an event without UID.
   const std::string text =
