@@ -291,13 +291,15 @@ TEST(Edit, EventsShowAnEditAtOnce) {
   // A timed event made all-day and back.
   set.MoveEvent("review-2026@example.com", At(2026, 1, 12), At(2026, 1, 13), true,
                 EditScope::ThisOccurrence, kBerlin);
-  const agenda::Event* allDay = Shown(set.Events(week, 14, In(kBerlin)), "review-2026@example.com");
+  const RangeResult asAllDay = set.Events(week, 14, In(kBerlin));
+  const agenda::Event* allDay = Shown(asAllDay, "review-2026@example.com");
   ASSERT_NE(allDay, nullptr);
   EXPECT_TRUE(allDay->allDay);
   EXPECT_NE(set.Text(0).find("DTSTART;VALUE=DATE:20260112\r\n"), std::string::npos);
   set.MoveEvent("review-2026@example.com", At(2026, 1, 12, 9), At(2026, 1, 12, 10), false,
                 EditScope::ThisOccurrence, kBerlin);
-  const agenda::Event* timed = Shown(set.Events(week, 14, In(kBerlin)), "review-2026@example.com");
+  const RangeResult asTimed = set.Events(week, 14, In(kBerlin));
+  const agenda::Event* timed = Shown(asTimed, "review-2026@example.com");
   ASSERT_NE(timed, nullptr);
   EXPECT_FALSE(timed->allDay);
   EXPECT_EQ(timed->start, At(2026, 1, 12, 9));
@@ -317,8 +319,9 @@ TEST(Edit, ACreatedEventIsNewAndItsOwn) {
   const std::string id = set.CreateEvent(0, event, kBerlin);
   const std::string other = set.CreateEvent(0, event, kBerlin);
   EXPECT_NE(id, other);
-  const agenda::Event* shown =
-      Shown(set.Events(std::chrono::floor<std::chrono::days>(At(2026, 1, 15)), 1, In(kBerlin)), id);
+  const RangeResult day =
+      set.Events(std::chrono::floor<std::chrono::days>(At(2026, 1, 15)), 1, In(kBerlin));
+  const agenda::Event* shown = Shown(day, id);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->title, "Call with Lyon");
   EXPECT_EQ(shown->start, At(2026, 1, 15, 14));
