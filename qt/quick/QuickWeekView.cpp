@@ -1184,6 +1184,11 @@ QSGNode* QuickWeekView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                          QFontMetrics(f).elidedText(line, Qt::ElideRight, int(inner.width())));
         y += metrics.height();
       };
+      if (inner.height() < 2 * metrics.height()) {
+        // Too short for two lines: time and title on one.
+        lineOf(time + QLatin1Char(' ') + title, font);
+        return;
+      }
       lineOf(time, font);
       lineOf(title, bold);
       if (!location.isEmpty()) lineOf(location, font);
