@@ -664,7 +664,9 @@ void CalendarSet::MoveEvent(const std::string& id, agenda::LocalTime start, agen
   detail::Edits edits{*this, *d};
   const Target t = edits.Find(id);
   edits.Writable(t.Source);
-  const auto [from, to] = Checked(start, end, allDay);
+  const std::pair<Seconds, Seconds> range = Checked(start, end, allDay);
+  const Seconds from = range.first;
+  const Seconds to = range.second;
   Editor editor(d->Sources[t.Source], zone);
   const Seconds shownFrom = t.Shown.start.time_since_epoch().count();
   const Seconds shownTo = t.Shown.end.time_since_epoch().count();
@@ -849,7 +851,9 @@ std::string CalendarSet::CreateEvent(std::size_t source, const NewEvent& event,
   detail::Edits edits{*this, *d};
   if (source >= d->Sources.size()) throw Error("there is no calendar " + std::to_string(source));
   edits.Writable(static_cast<std::uint32_t>(source));
-  const auto [from, to] = Checked(event.Start, event.End, event.AllDay);
+  const std::pair<Seconds, Seconds> range = Checked(event.Start, event.End, event.AllDay);
+  const Seconds from = range.first;
+  const Seconds to = range.second;
   Editor editor(d->Sources[source], zone);
   const std::string uid = NewUid();
   edits.Apply(static_cast<std::uint32_t>(source), [&] {
