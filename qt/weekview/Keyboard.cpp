@@ -195,6 +195,7 @@ QModelIndex WeekView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 }
 
 void WeekView::keyPressEvent(QKeyEvent* event) {
+  if (d->editKey(event)) return;
   d->movedToSlot = false;
   QAbstractItemView::keyPressEvent(event);
   // A move onto free grid, or to another day of the same event, has no new

@@ -946,6 +946,7 @@ void WeekView::wheelEvent(QWheelEvent* event) {
 }
 
 void WeekView::mouseReleaseEvent(QMouseEvent* event) {
+  if (d->finishEdit(event)) return;
   const QPoint point = event->position().toPoint();
   int day = -1;
   const int hit = d->eventAt(point, &day);
@@ -1051,6 +1052,7 @@ bool WeekView::viewportEvent(QEvent* event) {
 void WeekView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   d->paint(painter, event->rect());
+  d->paintEditPreview(painter);
 }
 
 }  // namespace hebdora

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStaticText>
 #include <QTime>
 #include <QTimeZone>
@@ -13,11 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Editing.h"
 #include "Geometry.h"
 #include "hebdora/agenda/Layout.h"
 #include "hebdora/qt/WeekView.h"
 
+class QKeyEvent;
+class QMouseEvent;
 class QPainter;
+class QUndoStack;
 class QTimer;
 class QStyleOptionViewItem;
 
@@ -153,6 +158,35 @@ class WeekViewPrivate {
   QRect slotRect(const Geometry& g, const Cursor& cursor) const;
   bool rightToLeft() const;
   bool movedToSlot = false;  // moveCursor moved the cursor (to a slot or to an event)
+
+  // ---- Editing (Editing.cpp) ----
+  bool editable = false;
+  int snapMinutes = 15;
+  QPointer<QUndoStack> undoStack;
+  weekview::EditState edit;
+  // Where a pointer is for an edit: the day under it (clamped to the shown
+  // days), whether it is above the grid, and the minute of the grid under it
+  // (clamped to the day; 0 above the grid).
+  struct Place {
+    int day = 0;
+    bool lane = false;
+    int minute = 0;
+  };
+  Place placeAt(const QPoint& point) const;
+  bool canEdit(const QModelIndex& index) const;
+  // What a press at point on event would do: move it, or resize it by an edge.
+  weekview::EditState::Mode modeAt(const QPoint& point, int event) const;
+  // The times a release at point would give (the range to create, for Create).
+  weekview::EventTimes dragTimes(const QPoint& point) const;
+  // Sets index's times to wanted through the model; editRefused or
+  // editCommitted (and a command on the undo stack) follow.
+  bool commitEdit(const QModelIndex& index, const weekview::EventTimes& wanted, bool move);
+  // A key of editing (Escape during a drag, Delete, Ctrl/Shift+arrows):
+  // handled and accepted, or false for the usual keys.
+  bool editKey(QKeyEvent* event);
+  // A release that ends a drag (true) rather than a click (false).
+  bool finishEdit(QMouseEvent* event);
+  void paintEditPreview(QPainter& painter) const;
 
   // ---- Now line ----
   void updateNowTimer();

@@ -30,6 +30,7 @@
 #include "hebdora/qt/HebdoraWeekViewExport.h"
 
 class QPagedPaintDevice;
+class QUndoStack;
 
 namespace hebdora {
 
@@ -50,6 +51,8 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   Q_PROPERTY(bool showWeekNumbers READ showWeekNumbers WRITE setShowWeekNumbers NOTIFY
                  showWeekNumbersChanged)
   Q_PROPERTY(bool showNowLine READ showNowLine WRITE setShowNowLine NOTIFY showNowLineChanged)
+  Q_PROPERTY(bool editable READ isEditable WRITE setEditable NOTIFY editableChanged)
+  Q_PROPERTY(int snapMinutes READ snapMinutes WRITE setSnapMinutes NOTIFY snapMinutesChanged)
 
  public:
   // The layout's work so far, for tests and profiling: how many single days
@@ -100,6 +103,27 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   // today is shown (default on).
   bool showNowLine() const;
   void setShowNowLine(bool show);
+
+  // Editing by pointer and keyboard (default off). When on, events whose
+  // flags() have Qt::ItemIsEditable can be moved (drag, Ctrl+arrows) and
+  // resized (their edges, Shift+Up/Down); a drag on free grid or the all-day
+  // lane, or a double click on free grid, asks for a new event
+  // (createRequested); Delete asks to delete the current event
+  // (deleteRequested); text/calendar data dropped on the grid is handed out
+  // by dropRequested. The view changes the model only through setData of
+  // StartRole, EndRole and AllDayRole, one call per changed role.
+  bool isEditable() const;
+  void setEditable(bool editable);
+  // The step of moves and resizes in minutes, 1 to 1440 (default 15); others
+  // are clamped. An edit never leaves an event shorter than one step.
+  int snapMinutes() const;
+  void setSnapMinutes(int minutes);
+  // Where each committed edit is pushed as one command (its text such as
+  // "Move Review to Tue 10:00"), or null (default). Undo and redo find the
+  // event by UidRole (by its persistent index when it has none), so they
+  // work across a model reset that keeps the ids. The view does not own it.
+  QUndoStack* undoStack() const;
+  void setUndoStack(QUndoStack* stack);
 
   // The day and time on the grid under a viewport point, to the minute;
   // on the all-day lane, midnight of the day under it; invalid elsewhere
@@ -159,6 +183,23 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   // and the global position for a menu.
   void contextMenuRequested(const QModelIndex& index, const QDateTime& dateTime,
                             const QPoint& globalPos);
+  void editableChanged(bool editable);
+  void snapMinutesChanged(int minutes);
+  // A range selected on free grid (allDay: the days from start's date up to,
+  // not including, end's date), in timeZone(). The view creates nothing.
+  void createRequested(const QDateTime& start, const QDateTime& end, bool allDay);
+  // Delete pressed on an editable current event. The view deletes nothing.
+  void deleteRequested(const QModelIndex& index);
+  // text/calendar data dropped at dateTime (see dateTimeAt): each string is
+  // one VEVENT as a calendar of its own ("BEGIN:VCALENDAR" ... the source's
+  // VTIMEZONEs, the VEVENT ... "END:VCALENDAR"), ready for a calendar parser.
+  void dropRequested(const QStringList& events, const QDateTime& dateTime);
+  // An edit that the model refused (a setData returned false); the event
+  // stays where it was.
+  void editRefused(const QModelIndex& index);
+  // An edit that the model took: the event's times before and after.
+  void editCommitted(const QModelIndex& index, const QDateTime& oldStart, const QDateTime& oldEnd,
+                     const QDateTime& newStart, const QDateTime& newEnd);
 
  protected:
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -176,7 +217,13 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   void hideEvent(QHideEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
