@@ -146,6 +146,18 @@ struct QuickWeekView::Private {
   QQuickItem* gridClip = nullptr;  // the delegates' items over the grid and the lane
   QQuickItem* laneClip = nullptr;
   std::vector<QQuickItem*> delegateItems;
+  // Accessibility: a table item over the view, a column item per day and a
+  // cell item per shown event, carrying Qt Quick's Accessible properties.
+  std::unique_ptr<QQmlComponent> accessibleTable, accessibleDay, accessibleEvent;
+  QQuickItem* table = nullptr;
+  std::vector<QQuickItem*> accessibleDays;
+  struct AccessibleCell {
+    QQuickItem* item;
+    int event;
+    int day;  // -1: a bar
+    std::size_t place;
+  };
+  std::vector<AccessibleCell> accessibleCells;
 
   // ---- days and time ----
   Qt::DayOfWeek effectiveFirstDay() const {
@@ -259,6 +271,7 @@ struct QuickWeekView::Private {
     }
     clampScroll();
     rebuildDelegates();
+    rebuildAccessible();
     q->update();
     emit q->layoutChanged();
   }
@@ -439,6 +452,7 @@ struct QuickWeekView::Private {
       return nullptr;
     }
     context->setParent(item);
+    item->setParent(inLane ? laneClip : gridClip);
     item->setParentItem(inLane ? laneClip : gridClip);
     item->setProperty("hebdoraEvent", event);
     item->setProperty("hebdoraLane", inLane);
@@ -464,6 +478,7 @@ struct QuickWeekView::Private {
   }
 
   void positionDelegates() {
+    positionAccessible();
     if (gridClip == nullptr) return;
     const Geometry g = geometry();
     const QRect grid = g.gridArea();
@@ -486,6 +501,115 @@ struct QuickWeekView::Private {
       rect.adjust(1, 1, -1, -1);
       item->setPosition(rect.topLeft() - origin);
       item->setSize(rect.size());
+    }
+  }
+
+  // ---- accessibility ----
+  QQuickItem* makeAccessible(std::unique_ptr<QQmlComponent>& component, const char* role,
+                             QQuickItem* parent) {
+    QQmlEngine* engine = qmlEngine(q);
+    if (engine == nullptr) return nullptr;
+    if (!component) {
+      component = std::make_unique<QQmlComponent>(engine);
+      component->setData(QByteArrayLiteral("import QtQuick\nItem {\n"
+                                           "  property string name\n"
+                                           "  property string description\n"
+                                           "  property bool current: false\n"
+                                           "  property int row: -1\n"
+                                           "  Accessible.role: Accessible.") +
+                             role +
+                             QByteArrayLiteral("\n  Accessible.name: name\n"
+                                               "  Accessible.description: description\n"
+                                               "  Accessible.focusable: true\n"
+                                               "  Accessible.selected: current\n}\n"),
+                         QUrl(QStringLiteral("qrc:/hebdora/quick/Accessible.qml")));
+    }
+    if (!component->isReady()) {
+      qWarning("Hebdora.WeekView: %s", qPrintable(component->errorString()));
+      return nullptr;
+    }
+    auto* item = qobject_cast<QQuickItem*>(component->create(qmlContext(q)));
+    if (item == nullptr) return nullptr;
+    item->setParent(parent);
+    item->setParentItem(parent);
+    return item;
+  }
+
+  QString accessibleName(int event) const {
+    const agenda::Event& e = events[static_cast<std::size_t>(event)];
+    QString name = timeText(e) + QLatin1Char(' ') + QString::fromStdString(e.title);
+    if (!e.calendar.empty()) name += QStringLiteral(", ") + QString::fromStdString(e.calendar);
+    return name;
+  }
+
+  void rebuildAccessible() {
+    if (qmlEngine(q) == nullptr || !q->isComponentComplete()) return;
+    if (table == nullptr) {
+      table = makeAccessible(accessibleTable, "Table", q);
+      if (table == nullptr) return;
+      table->setObjectName(QStringLiteral("hebdora_accessibleTable"));
+      table->setZ(-1);
+    }
+    for (auto& cell : accessibleCells) delete cell.item;
+    accessibleCells.clear();
+    for (QQuickItem* day : accessibleDays) delete day;
+    accessibleDays.clear();
+    const QLocale locale = q->locale();
+    table->setProperty("name", QuickWeekView::tr("Week"));
+    table->setProperty("description",
+                       QuickWeekView::tr("%1 to %2")
+                           .arg(locale.toString(week, QLocale::LongFormat),
+                                locale.toString(week.addDays(days - 1), QLocale::LongFormat)));
+    for (int day = 0; day < days; ++day) {
+      QQuickItem* item = makeAccessible(accessibleDay, "Column", table);
+      if (item == nullptr) return;
+      item->setObjectName(QStringLiteral("hebdora_accessibleDay"));
+      item->setProperty("name", locale.toString(week.addDays(day), QLocale::LongFormat));
+      accessibleDays.push_back(item);
+      // The day's events in keyboard order.
+      for (const int event : stops(day)) {
+        QQuickItem* cell = makeAccessible(accessibleEvent, "Cell", item);
+        if (cell == nullptr) return;
+        cell->setObjectName(QStringLiteral("hebdora_accessibleEvent"));
+        cell->setProperty("name", accessibleName(event));
+        cell->setProperty("description",
+                          QString::fromStdString(events[static_cast<std::size_t>(event)].location));
+        cell->setProperty("row", rows[static_cast<std::size_t>(event)]);
+        std::size_t place = 0;
+        int pieceDay = -1;
+        for (std::size_t i = 0; i < layout.pieces.size(); ++i)
+          if (static_cast<int>(layout.pieces[i].event) == event && layout.pieces[i].day == day) {
+            place = i;
+            pieceDay = day;
+          }
+        if (pieceDay < 0)
+          for (std::size_t i = 0; i < layout.bars.size(); ++i)
+            if (static_cast<int>(layout.bars[i].event) == event) place = i;
+        accessibleCells.push_back({cell, event, pieceDay, place});
+      }
+    }
+    positionAccessible();
+  }
+
+  void positionAccessible() {
+    if (table == nullptr) return;
+    const Geometry g = geometry();
+    table->setSize(QSizeF(g.size));
+    const QRect grid = g.gridArea();
+    for (int day = 0; day < static_cast<int>(accessibleDays.size()); ++day) {
+      QQuickItem* item = accessibleDays[static_cast<std::size_t>(day)];
+      item->setPosition(QPointF(g.dayLeft(day), 0));
+      item->setSize(QSizeF(g.dayRight(day) - g.dayLeft(day), g.size.height()));
+    }
+    for (const auto& cell : accessibleCells) {
+      const QRect rect = cell.day < 0 ? barRect(g, layout.bars[cell.place])
+                                      : pieceRect(g, layout.pieces[cell.place]);
+      const QPointF origin = cell.item->parentItem()->position();
+      cell.item->setPosition(QPointF(rect.topLeft()) - origin);
+      cell.item->setSize(QSizeF(rect.size()));
+      // Only what is drawn in the part of the day scrolled to is visible.
+      cell.item->setVisible(cell.day < 0 || rect.intersects(grid));
+      cell.item->setProperty("current", rows[static_cast<std::size_t>(cell.event)] == currentRow);
     }
   }
 
@@ -787,6 +911,7 @@ void QuickWeekView::setCurrentRow(int row) {
       context->setContextProperty(
           QStringLiteral("isCurrent"),
           d->rows[static_cast<std::size_t>(item->property("hebdoraEvent").toInt())] == row);
+  d->positionAccessible();
   update();
   emit currentRowChanged(row);
 }
@@ -845,6 +970,7 @@ void QuickWeekView::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 void QuickWeekView::componentComplete() {
   QQuickItem::componentComplete();
   d->rebuildDelegates();
+  d->rebuildAccessible();
   if (height() > 0) {
     d->scrolledOnce = true;
     scrollToTime(scrollTime());

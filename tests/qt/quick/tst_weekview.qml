@@ -425,4 +425,48 @@ Item {
             verify(Qt.colorEqual(plain.pixel(r.x + 4, r.y + r.height - 4), "#3f7fd9"))
         }
     }
+
+    ViewCase {
+        name: "WeekViewAccessibility"
+
+        function named(item, objectName) {
+            let found = []
+            const stack = [item]
+            while (stack.length > 0) {
+                const next = stack.shift()
+                if (next.objectName === objectName) found.push(next)
+                for (let i = 0; i < next.children.length; ++i) stack.push(next.children[i])
+            }
+            return found
+        }
+
+        function test_tableOfDays() {
+            const view = createView({ model: listModel })
+            view.setWeek(new Date(2026, 0, 12))
+            const tables = named(view, "hebdora_accessibleTable")
+            compare(tables.length, 1)
+            compare(tables[0].Accessible.role, Accessible.Table)
+            const days = named(tables[0], "hebdora_accessibleDay")
+            compare(days.length, 7)
+            compare(days[0].Accessible.role, Accessible.Column)
+            compare(days[0].Accessible.name, "Monday, 12 January 2026")
+            // Monday's events in time order, named as the widget names them.
+            const monday = named(days[0], "hebdora_accessibleEvent")
+            compare(monday.map(e => e.Accessible.name), ["09:00–10:30 Review, Work", "10:00–11:00 Call, Work"])
+            compare(monday[0].Accessible.role, Accessible.Cell)
+            const tuesday = named(days[1], "hebdora_accessibleEvent")
+            compare(tuesday.map(e => e.Accessible.name), ["all day Trip, Home"])
+            // Scrolled away, Monday's events are not visible.
+            verify(monday[0].visible)
+            view.contentY = view.maximumContentY
+            verify(!monday[0].visible)
+            verify(tuesday[0].visible)   // the lane stays
+            view.currentRow = 1
+            verify(monday[1].Accessible.selected)
+            view.showNextWeek()
+            const next = named(named(view, "hebdora_accessibleTable")[0], "hebdora_accessibleEvent")
+            compare(next.map(e => e.Accessible.name), ["09:00–10:00 Later, Work"])
+        }
+    }
+
 }
