@@ -786,11 +786,15 @@ class HEBDORAQTCALDAV_NO_EXPORT CalDavClient::Private {
         else
           cal->resources.insert(Key(done.url), Held{done.url, reply.etag, done.data});
       }
+      // Later changes of the resource were made on top of this one: they
+      // now go on the version just written.
+      if (!isDelete && !reply.etag.isEmpty()) rebaseChanges(done.url, done.etag, reply.etag);
       Q_EMIT q->changeWritten(id, done.url, reply.etag);
       Q_EMIT q->pendingChangesChanged();
       if (cal && !isDelete && reply.etag.isEmpty()) {
         // No ETag in the answer: the version written is fetched back.
-        fetchOne(done.url, [this](const Reply&) {
+        fetchOne(done.url, [this, url = done.url, base = done.etag](const Reply& got) {
+          if (got.status == 200 && !got.etag.isEmpty()) rebaseChanges(url, base, got.etag);
           writing = false;
           writeNext();
         });
@@ -824,6 +828,18 @@ class HEBDORAQTCALDAV_NO_EXPORT CalDavClient::Private {
     fail(reply);
     writing = false;
     writesEnded();
+  }
+
+  // The queued changes of url made on the version base go on etag instead.
+  void rebaseChanges(const QUrl& url, const QByteArray& base, const QByteArray& etag) {
+    const QString key = Key(url);
+    bool any = false;
+    for (CalDavChange& c : queue) {
+      if (Key(c.url) != key || c.etag != base) continue;
+      c.etag = etag;
+      any = true;
+    }
+    if (any) saveJournal();
   }
 
   // GETs url into what is held of its calendar, then calls done.
