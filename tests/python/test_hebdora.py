@@ -74,6 +74,45 @@ class TypesTest(unittest.TestCase):
         self.assertTrue(issubclass(hebdora.THebdoraWidget, QWidget))
 
 
+def own_signals(cls, base):
+    """The names of the signals cls's C++ meta-object adds to base's."""
+    meta = cls.staticMetaObject
+    names = set()
+    for i in range(base.staticMetaObject.methodCount(), meta.methodCount()):
+        method = meta.method(i)
+        if method.methodType() == method.MethodType.Signal:
+            names.add(bytes(method.name()).decode())
+    return names
+
+
+def own_properties(cls, base):
+    meta = cls.staticMetaObject
+    return {meta.property(i).name()
+            for i in range(base.staticMetaObject.propertyCount(), meta.propertyCount())}
+
+
+class CompletenessTest(unittest.TestCase):
+    """Every signal of the C++ classes is bound, and every property reads
+    through the meta-object (a class extended in C++ shows up here)."""
+
+    def test_every_signal_is_bound(self):
+        from PyQt6.QtCore import QAbstractListModel
+        from PyQt6.QtWidgets import QAbstractItemView, QWidget
+        for cls, base in [(hebdora.WeekView, QAbstractItemView),
+                          (hebdora.CalendarModel, QAbstractListModel),
+                          (hebdora.THebdoraWidget, QWidget)]:
+            signals = own_signals(cls, base)
+            self.assertTrue(signals, cls)
+            for name in signals:
+                self.assertIn(name, vars(cls), "%s.%s is not bound" % (cls.__name__, name))
+
+    def test_every_property_reads(self):
+        from PyQt6.QtWidgets import QAbstractItemView
+        view = hebdora.WeekView()
+        for name in own_properties(hebdora.WeekView, QAbstractItemView):
+            self.assertIsNotNone(view.property(name), name)
+
+
 class WeekViewTest(unittest.TestCase):
     def test_properties_through_methods_and_meta_object(self):
         view = hebdora.WeekView()
