@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -83,20 +84,26 @@ std::vector<Piece> Cut(const std::string& text) {
       next = after;
     } while (next < text.size() && (text[next] == ' ' || text[next] == '\t'));
     const std::string_view row = unfolded;
-    if (StartsWithNoCase(row, "BEGIN:")) {
-      if (depth == 0 && StartsWithNoCase(row, "BEGIN:VCALENDAR")) {
+    // As libical reads them: the name ends at ':' or ';', the kind is the value.
+    const std::string_view name = row.substr(0, row.find_first_of(":;"));
+    const bool begin = name.size() == 5 && StartsWithNoCase(name, "BEGIN");
+    const bool end = name.size() == 3 && StartsWithNoCase(name, "END");
+    if (begin) {
+      std::string kind;
+      for (char c : ValueOf(row))
+        kind += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (depth == 0 && kind == "VCALENDAR") {
         depth = 1;
       } else if (depth == 1) {
         closeGap(pos);
         component = Piece{};
         component.From = pos;
-        for (char c : row.substr(6))
-          component.Kind += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        component.Kind = std::move(kind);
         depth = 2;
       } else if (depth >= 2) {
         ++depth;
       }
-    } else if (StartsWithNoCase(row, "END:")) {
+    } else if (end) {
       if (depth == 2) {
         component.To = next;
         pieces.push_back(std::move(component));
@@ -283,7 +290,7 @@ class Editor {
     p.Text = Written(c);
     p.Kind = "VEVENT";
     p.Uid = uid;
-    std::size_t at = S.Pieces.size() - 1;
+    std::optional<std::size_t> at;
     if (after) {
       at = *after + 1;
     } else {
@@ -294,7 +301,12 @@ class Editor {
         }
       }
     }
-    S.Pieces.insert(S.Pieces.begin() + static_cast<std::ptrdiff_t>(at), std::move(p));
+    // A file cut off inside its calendar has no place that is surely inside it.
+    if (!at)
+      throw Error("the calendar '" + S.Info.Name +
+                  "' ends before its END:VCALENDAR; no event can be added to it");
+    at = std::min(*at, S.Pieces.size());
+    S.Pieces.insert(S.Pieces.begin() + static_cast<std::ptrdiff_t>(*at), std::move(p));
   }
 
   // The pieces of the VEVENTs with uid, in order.
@@ -494,15 +506,20 @@ struct Edits {
       throw Error("the calendar '" + S.Sources[source].Info.Name + "' is read-only");
   }
 
-  // Loads the source again from its edited text; on failure its pieces are
-  // put back and the error passes on.
+  // Loads the source again from its edited text, then checks that the
+  // event edited is there to be seen (text that is damaged around it may
+  // hide it); on failure its pieces are put back and the error passes on.
   template <typename Change>
-  void Apply(std::uint32_t source, Change&& change) {
+  void Apply(std::uint32_t source, Change&& change, const std::function<bool()>& shown) {
     LoadedSource& src = S.Sources[source];
     std::vector<Piece> before = src.Pieces;
     try {
       change();
       Reload(source);
+      if (shown && !shown())
+        throw Error("the text of the calendar '" + src.Info.Name +
+                    "' around the event is damaged: the edit would not be seen; nothing is "
+                    "changed");
     } catch (...) {
       src.Pieces = std::move(before);
       Reload(source);
@@ -707,113 +724,127 @@ void CalendarSet::MoveEvent(const std::string& id, agenda::LocalTime start, agen
     Editor::SetTime(endProp, endClock, editor.OnClock(endClock, to, floating));
   };
 
-  edits.Apply(t.Source, [&] {
-    Parts parts = PartsOf(editor, t);
-    if (t.Key && parts.Override && (scope == EditScope::ThisOccurrence || !parts.MasterEvent)) {
-      ComponentPtr c = editor.Parse(editor.S.Pieces[*parts.Override]);
-      retime(c.get());
-      Touch(c.get());
-      editor.Store(*parts.Override, c.get());
-      return;
-    }
-    if (!parts.MasterEvent) throw Error("no event has the id '" + id + "'");
-    if (!t.Key) {  // an event of its own
-      retime(parts.MasterEvent.get());
-      Touch(parts.MasterEvent.get());
-      editor.Store(*parts.Master, parts.MasterEvent.get());
-      return;
-    }
-    icalcomponent* master = parts.MasterEvent.get();
-    icalproperty* startProp = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
-    const Clock clock = editor.ClockOf(startProp);
+  edits.Apply(
+      t.Source,
+      [&] {
+        Parts parts = PartsOf(editor, t);
+        if (t.Key && parts.Override && (scope == EditScope::ThisOccurrence || !parts.MasterEvent)) {
+          ComponentPtr c = editor.Parse(editor.S.Pieces[*parts.Override]);
+          retime(c.get());
+          Touch(c.get());
+          editor.Store(*parts.Override, c.get());
+          return;
+        }
+        if (!parts.MasterEvent) throw Error("no event has the id '" + id + "'");
+        if (!t.Key) {  // an event of its own
+          retime(parts.MasterEvent.get());
+          Touch(parts.MasterEvent.get());
+          editor.Store(*parts.Master, parts.MasterEvent.get());
+          return;
+        }
+        icalcomponent* master = parts.MasterEvent.get();
+        icalproperty* startProp = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+        const Clock clock = editor.ClockOf(startProp);
 
-    if (scope == EditScope::ThisOccurrence) {
-      // A new override: a copy of the series' event for the one occurrence.
-      ComponentPtr c(icalcomponent_new_clone(master));
-      for (icalproperty_kind kind :
-           {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
-        RemoveAll(c.get(), kind);
-      const Seconds key =
-          clock.What == Clock::Kind::Zoned ? detail::WallIn(*t.Key, clock.Zone) : *t.Key;
-      icalproperty* rid = icalproperty_new_recurrenceid(icaltime_null_time());
-      icalcomponent_add_property(c.get(), rid);
-      Editor::SetTime(rid, clock, key);
-      retime(c.get());
-      Touch(c.get());
-      editor.Insert(parts.Master, c.get(), t.Uid);
-      return;
-    }
+        if (scope == EditScope::ThisOccurrence) {
+          // A new override: a copy of the series' event for the one occurrence.
+          ComponentPtr c(icalcomponent_new_clone(master));
+          for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY,
+                                         ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
+            RemoveAll(c.get(), kind);
+          const Seconds key =
+              clock.What == Clock::Kind::Zoned ? detail::WallIn(*t.Key, clock.Zone) : *t.Key;
+          icalproperty* rid = icalproperty_new_recurrenceid(icaltime_null_time());
+          icalcomponent_add_property(c.get(), rid);
+          Editor::SetTime(rid, clock, key);
+          retime(c.get());
+          Touch(c.get());
+          editor.Insert(parts.Master, c.get(), t.Uid);
+          return;
+        }
 
-    // The whole series, by as much as the occurrence moved on its clock.
-    const bool floating = clock.What == Clock::Kind::Floating;
-    if ((clock.What == Clock::Kind::Date) != allDay)
-      throw Error("a whole series cannot change between all-day and timed");
-    // t.Shown is in UTC: a floating or date series' wall clock is as shown.
-    const Seconds oldAt =
-        clock.What == Clock::Kind::Zoned ? detail::WallIn(shownFrom, clock.Zone) : shownFrom;
-    const Seconds newAt = editor.OnClock(clock, from, floating);
-    const Seconds delta = newAt - oldAt;
-    const auto timeOfDay = [](Seconds s) { return s - FloorDiv(s, kDay) * kDay; };
-    CheckRules(master, FloorDiv(newAt, kDay) != FloorDiv(oldAt, kDay),
-               timeOfDay(newAt) != timeOfDay(oldAt));
-    const Seconds newLength = floating || allDay ? to - from
-                                                 : detail::UtcOf(to, editor.Display) -
-                                                       detail::UtcOf(from, editor.Display);
-    const bool lengthChanges = newLength != shownTo - shownFrom;
-    icalproperty* endProp = icalcomponent_get_first_property(master, ICAL_DTEND_PROPERTY);
-    icalproperty* durProp = icalcomponent_get_first_property(master, ICAL_DURATION_PROPERTY);
-    Shift(startProp, delta);
-    if (!lengthChanges) {
-      if (endProp != nullptr) Shift(endProp, delta);
-    } else if (durProp != nullptr && endProp == nullptr) {
-      icalproperty_set_duration(durProp, DurationOf(newLength, allDay));
-    } else {
-      if (endProp == nullptr) {
-        endProp = icalproperty_new_dtend(icaltime_null_time());
-        icalcomponent_add_property(master, endProp);
-      }
-      // The moved start plus the new length, on the end's clock.
-      const Seconds startWall = detail::WallSeconds(icalproperty_get_dtstart(startProp));
-      const Seconds endInstant =
-          (clock.What == Clock::Kind::Zoned ? detail::UtcOf(startWall, clock.Zone) : startWall) +
-          newLength;
-      Clock endClock = editor.ClockOf(endProp);
-      if (endClock.What != Clock::Kind::Zoned && endClock.What != Clock::Kind::Utc)
-        endClock = clock;
-      Seconds endValue = endInstant;
-      if (endClock.What == Clock::Kind::Zoned) endValue = detail::WallIn(endInstant, endClock.Zone);
-      if (allDay) endValue = startWall + newLength;
-      Editor::SetTime(endProp, endClock, endValue);
-    }
-    for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY}) {
-      for (icalproperty* p = icalcomponent_get_first_property(master, kind); p != nullptr;
-           p = icalcomponent_get_next_property(master, kind))
-        Shift(p, delta);
-    }
-    for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
-         p != nullptr; p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-      icalrecurrencetype r = icalproperty_get_rrule(p);
-      if (icaltime_is_null_time(r.until)) continue;
-      const bool utc = icaltime_is_utc(r.until);
-      const Seconds step = r.until.is_date ? FloorDiv(delta, kDay) * kDay : delta;
-      icaltimetype until =
-          detail::WallTime(detail::WallSeconds(r.until) + step, r.until.is_date != 0);
-      if (utc) until.zone = icaltimezone_get_utc_timezone();
-      r.until = until;
-      icalproperty_set_rrule(p, r);
-    }
-    Touch(master);
-    editor.Store(*parts.Master, master);
-    for (std::size_t i : parts.Overrides) {
-      ComponentPtr c = editor.Parse(editor.S.Pieces[i]);
-      if (icalproperty* rid = icalcomponent_get_first_property(c.get(), ICAL_RECURRENCEID_PROPERTY))
-        Shift(rid, delta);
-      // The override that was moved takes the new times; the others keep theirs.
-      if (parts.Override && i == *parts.Override) retime(c.get());
-      Touch(c.get());
-      editor.Store(i, c.get());
-    }
-  });
+        // The whole series, by as much as the occurrence moved on its clock.
+        const bool floating = clock.What == Clock::Kind::Floating;
+        if ((clock.What == Clock::Kind::Date) != allDay)
+          throw Error("a whole series cannot change between all-day and timed");
+        // t.Shown is in UTC: a floating or date series' wall clock is as shown.
+        const Seconds oldAt =
+            clock.What == Clock::Kind::Zoned ? detail::WallIn(shownFrom, clock.Zone) : shownFrom;
+        const Seconds newAt = editor.OnClock(clock, from, floating);
+        const Seconds delta = newAt - oldAt;
+        const auto timeOfDay = [](Seconds s) { return s - FloorDiv(s, kDay) * kDay; };
+        CheckRules(master, FloorDiv(newAt, kDay) != FloorDiv(oldAt, kDay),
+                   timeOfDay(newAt) != timeOfDay(oldAt));
+        const Seconds newLength = floating || allDay ? to - from
+                                                     : detail::UtcOf(to, editor.Display) -
+                                                           detail::UtcOf(from, editor.Display);
+        const bool lengthChanges = newLength != shownTo - shownFrom;
+        icalproperty* endProp = icalcomponent_get_first_property(master, ICAL_DTEND_PROPERTY);
+        icalproperty* durProp = icalcomponent_get_first_property(master, ICAL_DURATION_PROPERTY);
+        Shift(startProp, delta);
+        if (!lengthChanges) {
+          if (endProp != nullptr) Shift(endProp, delta);
+        } else if (durProp != nullptr && endProp == nullptr) {
+          icalproperty_set_duration(durProp, DurationOf(newLength, allDay));
+        } else {
+          if (endProp == nullptr) {
+            endProp = icalproperty_new_dtend(icaltime_null_time());
+            icalcomponent_add_property(master, endProp);
+          }
+          // The moved start plus the new length, on the end's clock.
+          const Seconds startWall = detail::WallSeconds(icalproperty_get_dtstart(startProp));
+          const Seconds endInstant =
+              (clock.What == Clock::Kind::Zoned ? detail::UtcOf(startWall, clock.Zone)
+                                                : startWall) +
+              newLength;
+          Clock endClock = editor.ClockOf(endProp);
+          if (endClock.What != Clock::Kind::Zoned && endClock.What != Clock::Kind::Utc)
+            endClock = clock;
+          Seconds endValue = endInstant;
+          if (endClock.What == Clock::Kind::Zoned)
+            endValue = detail::WallIn(endInstant, endClock.Zone);
+          if (allDay) endValue = startWall + newLength;
+          Editor::SetTime(endProp, endClock, endValue);
+        }
+        for (icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY}) {
+          for (icalproperty* p = icalcomponent_get_first_property(master, kind); p != nullptr;
+               p = icalcomponent_get_next_property(master, kind))
+            Shift(p, delta);
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
+             p != nullptr; p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+          icalrecurrencetype r = icalproperty_get_rrule(p);
+          if (icaltime_is_null_time(r.until)) continue;
+          const bool utc = icaltime_is_utc(r.until);
+          const Seconds step = r.until.is_date ? FloorDiv(delta, kDay) * kDay : delta;
+          icaltimetype until =
+              detail::WallTime(detail::WallSeconds(r.until) + step, r.until.is_date != 0);
+          if (utc) until.zone = icaltimezone_get_utc_timezone();
+          r.until = until;
+          icalproperty_set_rrule(p, r);
+        }
+        Touch(master);
+        editor.Store(*parts.Master, master);
+        for (std::size_t i : parts.Overrides) {
+          ComponentPtr c = editor.Parse(editor.S.Pieces[i]);
+          if (icalproperty* rid =
+                  icalcomponent_get_first_property(c.get(), ICAL_RECURRENCEID_PROPERTY))
+            Shift(rid, delta);
+          // The override that was moved takes the new times; the others keep theirs.
+          if (parts.Override && i == *parts.Override) retime(c.get());
+          Touch(c.get());
+          editor.Store(i, c.get());
+        }
+      },
+      [&] {
+        if (scope == EditScope::AllOccurrences && t.Key) return true;  // new ids
+        try {
+          edits.Find(id);
+          return true;
+        } catch (const Error&) {
+          return false;
+        }
+      });
 }
 
 void CalendarSet::DeleteEvent(const std::string& id, EditScope scope) {
@@ -821,29 +852,31 @@ void CalendarSet::DeleteEvent(const std::string& id, EditScope scope) {
   const Target t = edits.Find(id);
   edits.Writable(t.Source);
   Editor editor(d->Sources[t.Source], "UTC");
-  edits.Apply(t.Source, [&] {
-    Parts parts = PartsOf(editor, t);
-    if (!t.Key) {  // an event of its own (another of the same UID stays)
-      if (parts.Master) editor.Remove(*parts.Master);
-      return;
-    }
-    if (scope == EditScope::AllOccurrences && t.OfSeries) {
-      for (std::size_t i : parts.All) editor.Remove(i);
-      return;
-    }
-    if (parts.Override) editor.Remove(*parts.Override);
-    if (!t.OfSeries || !parts.MasterEvent) return;
-    icalcomponent* master = parts.MasterEvent.get();
-    const Clock clock =
-        editor.ClockOf(icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY));
-    const Seconds key =
-        clock.What == Clock::Kind::Zoned ? detail::WallIn(*t.Key, clock.Zone) : *t.Key;
-    icalproperty* exdate = icalproperty_new_exdate(icaltime_null_time());
-    icalcomponent_add_property(master, exdate);
-    Editor::SetTime(exdate, clock, key);
-    Touch(master);
-    editor.Store(*parts.Master, master);
-  });
+  edits.Apply(t.Source,
+              [&] {
+                Parts parts = PartsOf(editor, t);
+                if (!t.Key) {  // an event of its own (another of the same UID stays)
+                  if (parts.Master) editor.Remove(*parts.Master);
+                  return;
+                }
+                if (scope == EditScope::AllOccurrences && t.OfSeries) {
+                  for (std::size_t i : parts.All) editor.Remove(i);
+                  return;
+                }
+                if (parts.Override) editor.Remove(*parts.Override);
+                if (!t.OfSeries || !parts.MasterEvent) return;
+                icalcomponent* master = parts.MasterEvent.get();
+                const Clock clock =
+                    editor.ClockOf(icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY));
+                const Seconds key =
+                    clock.What == Clock::Kind::Zoned ? detail::WallIn(*t.Key, clock.Zone) : *t.Key;
+                icalproperty* exdate = icalproperty_new_exdate(icaltime_null_time());
+                icalcomponent_add_property(master, exdate);
+                Editor::SetTime(exdate, clock, key);
+                Touch(master);
+                editor.Store(*parts.Master, master);
+              },
+              {});
 }
 
 std::string CalendarSet::CreateEvent(std::size_t source, const NewEvent& event,
@@ -856,26 +889,35 @@ std::string CalendarSet::CreateEvent(std::size_t source, const NewEvent& event,
   const Seconds to = range.second;
   Editor editor(d->Sources[source], zone);
   const std::string uid = NewUid();
-  edits.Apply(static_cast<std::uint32_t>(source), [&] {
-    ComponentPtr c(icalcomponent_new_vevent());
-    icalcomponent_add_property(c.get(), icalproperty_new_uid(uid.c_str()));
-    const Clock clock{event.AllDay ? Clock::Kind::Date : Clock::Kind::Utc, nullptr, {}};
-    icalproperty* start = icalproperty_new_dtstart(icaltime_null_time());
-    icalcomponent_add_property(c.get(), start);
-    Editor::SetTime(start, clock, editor.OnClock(clock, from, false));
-    icalproperty* end = icalproperty_new_dtend(icaltime_null_time());
-    icalcomponent_add_property(c.get(), end);
-    Editor::SetTime(end, clock, editor.OnClock(clock, to, false));
-    const std::string title = detail::PlainText(event.Title);
-    const std::string location = detail::PlainText(event.Location);
-    if (!title.empty())
-      icalcomponent_add_property(c.get(), icalproperty_new_summary(title.c_str()));
-    if (!location.empty())
-      icalcomponent_add_property(c.get(), icalproperty_new_location(location.c_str()));
-    Touch(c.get());
-    icalcomponent_set_sequence(c.get(), 0);
-    editor.Insert(std::nullopt, c.get(), uid);
-  });
+  edits.Apply(
+      static_cast<std::uint32_t>(source),
+      [&] {
+        ComponentPtr c(icalcomponent_new_vevent());
+        icalcomponent_add_property(c.get(), icalproperty_new_uid(uid.c_str()));
+        const Clock clock{event.AllDay ? Clock::Kind::Date : Clock::Kind::Utc, nullptr, {}};
+        icalproperty* start = icalproperty_new_dtstart(icaltime_null_time());
+        icalcomponent_add_property(c.get(), start);
+        Editor::SetTime(start, clock, editor.OnClock(clock, from, false));
+        icalproperty* end = icalproperty_new_dtend(icaltime_null_time());
+        icalcomponent_add_property(c.get(), end);
+        Editor::SetTime(end, clock, editor.OnClock(clock, to, false));
+        const std::string title = detail::PlainText(event.Title);
+        const std::string location = detail::PlainText(event.Location);
+        if (!title.empty())
+          icalcomponent_add_property(c.get(), icalproperty_new_summary(title.c_str()));
+        if (!location.empty())
+          icalcomponent_add_property(c.get(), icalproperty_new_location(location.c_str()));
+        Touch(c.get());
+        icalcomponent_set_sequence(c.get(), 0);
+        editor.Insert(std::nullopt, c.get(), uid);
+      },
+      [&] {
+        const auto has = [&](const auto& list) {
+          return std::any_of(list.begin(), list.end(),
+                             [&](const detail::Event& e) { return e.Uid == uid; });
+        };
+        return has(d->Timed) || has(d->Floating) || has(d->Long);
+      });
   return uid;
 }
 

@@ -462,6 +462,23 @@ TEST(Edit, OverridesAndExceptionsTakeTheSeriesClock) {
   }
 }
 
+// A file cut off inside its calendar loads what is whole; an event in it can
+// be edited, but nothing can be added, since nothing marks the calendar's end.
+TEST(Edit, ACalendarCutOffTakesEditsButNoNewEvents) {
+  const std::string cut =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\n"
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260106T090000Z\r\n"
+      "SUMMARY:A\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART:2026";
+  CalendarSet set;
+  ASSERT_TRUE(set.AddText(cut, "t"));
+  EXPECT_THROW(set.CreateEvent(0, NewEvent{At(2026, 1, 6), At(2026, 1, 7), true, "x", ""}), Error);
+  EXPECT_EQ(set.Text(0), cut);
+  set.MoveEvent("a", At(2026, 1, 6, 10), At(2026, 1, 6, 10), false, {}, "UTC");
+  const std::string edited = set.Text(0);
+  EXPECT_NE(edited.find("DTSTART:20260106T100000Z\r\n"), std::string::npos);
+  EXPECT_EQ(edited.substr(edited.size() - 35), cut.substr(cut.size() - 35)) << "the rest as it was";
+}
+
 TEST(Edit, TheFileKeepsItsLineEndsItsMarkAndItsEventsWithoutUid) {
   // A file of LF line ends with a byte-order mark, and an event without UID.
   const std::string text =
