@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -461,6 +462,86 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    "larger than 3000 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server without sync tokens: the client compares getctag, then the
+// members' ETags, and fetches only the resources whose ETag changed.
+TEST(CalDavClientTest, WithoutSyncTokensComparesCtagAndEtags) {
+  QByteArray ctag = "c1";
+  QMap<QByteArray, QByteArray> etags = {{"/home/cal/a.ics", "\"1\""}, {"/home/cal/b.ics", "\"1\""}};
+  CannedServer* self = nullptr;
+  auto multistatus = [](const QByteArray& responses) {
+    return Response(207,
+                    "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\" "
+                    "xmlns:C=\"urn:ietf:params:xml:ns:caldav\""
+                    " xmlns:CS=\"http://calendarserver.org/ns/\">" +
+                        responses + "</multistatus>");
+  };
+  auto item = [&](const QByteArray& href, bool withData) {
+    const QByteArray data =
+        Event(href.mid(10, 1), "Event " + href, "20260113T100000Z", "20260113T110000Z");
+    return "<response><href>" + href + "</href><propstat><prop><getetag>" + etags.value(href) +
+           "</getetag>" +
+           (withData ? "<C:calendar-data>" + data + "</C:calendar-data>" : QByteArray()) +
+           "</prop><status>HTTP/1.1 200 OK</status></propstat></response>";
+  };
+  CannedServer server([&](const QByteArray& method, const QByteArray& path) {
+    const QByteArray request = self->received.back();
+    if (method == "PROPFIND" && path == "/home/cal/") {
+      if (request.contains("Depth: 0"))
+        return multistatus(
+            "<response><href>/home/cal/</href><propstat><prop><CS:getctag>" + ctag +
+            "</CS:getctag></prop><status>HTTP/1.1 200 OK</status></propstat></response>");
+      QByteArray all;
+      for (const QByteArray& href : etags.keys()) all += item(href, false);
+      return multistatus(all);
+    }
+    if (method == "PROPFIND") return Response(207, path == "/home/" ? kHome : kPrincipal);
+    QByteArray all;  // a calendar-query answers every member, a multiget those asked for
+    for (const QByteArray& href : etags.keys())
+      if (request.contains("calendar-query") || request.contains(">" + href + "<"))
+        all += item(href, true);
+    return multistatus(all);
+  });
+  self = &server;
+  CalDavClient client;
+  ASSERT_TRUE(client.setServer(server.root().resolved(QUrl(QStringLiteral("/dav/")))));
+  client.setPollInterval(std::chrono::milliseconds(0));
+  QSignalSpy discovered(&client, &CalDavClient::discovered);
+  client.discover();
+  ASSERT_TRUE(discovered.wait(kWait));
+  EXPECT_FALSE(client.calendars().front().syncTokens);
+  client.setRange(kWeek, 7);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client.busy(); }, kWait));
+  ASSERT_EQ(client.resources(client.calendars().front().url).size(), 2);
+
+  auto refresh = [&] {
+    QSignalSpy synced(&client, &CalDavClient::synced);
+    client.refresh();
+    return synced.wait(kWait);
+  };
+  // The first sync learns the ctag; nothing changed, nothing is fetched.
+  ASSERT_TRUE(refresh());
+  const CalDavClient::Statistics start = client.statistics();
+  ctag = "c2";
+  etags["/home/cal/b.ics"] = "\"2\"";
+  etags["/home/cal/c.ics"] = "\"1\"";
+  etags.remove("/home/cal/a.ics");
+  ASSERT_TRUE(refresh());
+  EXPECT_EQ(client.statistics().requests - start.requests, 3u) << "ctag, ETags, one multiget";
+  EXPECT_EQ(client.statistics().resourcesFetched - start.resourcesFetched, 2u);
+  const QByteArray multiget = server.received.back();
+  EXPECT_TRUE(multiget.contains("calendar-multiget"));
+  EXPECT_FALSE(multiget.contains("a.ics"));
+  QStringList held;
+  for (const CalDavResource& r : client.resources(client.calendars().front().url))
+    held << r.url.path();
+  EXPECT_EQ(held,
+            (QStringList{QStringLiteral("/home/cal/b.ics"), QStringLiteral("/home/cal/c.ics")}));
+  // The same ctag again: one request.
+  const CalDavClient::Statistics again = client.statistics();
+  ASSERT_TRUE(refresh());
+  EXPECT_EQ(client.statistics().requests - again.requests, 1u);
+}
 
 TEST(CalDavClientTest, ServerThatNeverAnswersTimesOut) {
   CannedServer silent([](const QByteArray&, const QByteArray&) { return QByteArray(); });

@@ -192,6 +192,7 @@ CannedServer::CannedServer(Answer answer) : answer_(std::move(answer)) {
               length = line.mid(15).trimmed().toLongLong();
           if (buffer->size() < end + 4 + length) return;
           const QList<QByteArray> first = head.left(head.indexOf('\r')).split(' ');
+          received << buffer->left(end + 4 + length);
           buffer->remove(0, end + 4 + length);
           ++requests;
           const QByteArray answer = answer_(first.value(0), first.value(1));

@@ -71,6 +71,7 @@ class CannedServer : public QTcpServer {
   explicit CannedServer(Answer answer);
   QUrl root() const;
   int requests = 0;
+  QList<QByteArray> received;  // every request whole, head and body, as it came
 
  private:
   Answer answer_;
