@@ -51,6 +51,7 @@ bench: build
 	$(BUILD)/bin/bench_weekview
 	$(BUILD)/bin/bench_recur
 	$(BUILD)/bin/bench_ical
+	$(BUILD)/bin/bench_caldav
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

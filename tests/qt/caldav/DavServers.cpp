@@ -2,7 +2,7 @@
 #include "DavServers.h"
 
 #include <QAuthenticator>
-#include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -31,7 +31,10 @@ bool WriteFile(const QString& path, const QByteArray& text) {
 
 }  // namespace
 
-DavServer::DavServer(ServerKind kind) : kind_(kind) {
+DavServer::DavServer(ServerKind kind, const QString& parent)
+    : kind_(kind),
+      dir_(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/hebdora-dav-XXXXXX")
+                            : parent + QStringLiteral("/hebdora-dav-XXXXXX")) {
   password_ = QString::number(QRandomGenerator::system()->generate64(), 36);
 }
 
@@ -146,7 +149,7 @@ bool DavServer::makeCalendar(const QString& displayName, const QString& color) {
 
 HttpResult Http(const QByteArray& method, const QUrl& url, const QByteArray& body,
                 const QList<QPair<QByteArray, QByteArray>>& headers, const QString& user,
-                const QString& password) {
+                const QString& password, int timeoutMs) {
   QNetworkAccessManager nam;
   QObject::connect(&nam, &QNetworkAccessManager::authenticationRequired, &nam,
                    [&](QNetworkReply* reply, QAuthenticator* auth) {
@@ -163,11 +166,14 @@ HttpResult Http(const QByteArray& method, const QUrl& url, const QByteArray& bod
   QNetworkReply* reply = nam.sendCustomRequest(req, method, body);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   loop.exec();
   HttpResult r;
   if (!reply->isFinished()) reply->abort();
   r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (r.status == 0)
+    qWarning("%s %s: %s", method.constData(), qPrintable(url.toString()),
+             qPrintable(reply->errorString()));
   r.body = reply->readAll();
   r.etag = reply->rawHeader("ETag");
   delete reply;

@@ -23,7 +23,9 @@ const char* Name(ServerKind kind);
 
 class DavServer {
  public:
-  explicit DavServer(ServerKind kind);
+  // The storage lies in a new folder under parent (the system's temporary
+  // folder when empty).
+  explicit DavServer(ServerKind kind, const QString& parent = {});
   ~DavServer();
   // Starts the server (on the port of the last start, if any); false with
   // the reason in error() when it does not listen within a few seconds.
@@ -60,7 +62,7 @@ struct HttpResult {
 };
 HttpResult Http(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
                 const QList<QPair<QByteArray, QByteArray>>& headers = {}, const QString& user = {},
-                const QString& password = {});
+                const QString& password = {}, int timeoutMs = 10000);
 
 // A loopback HTTP/1.1 server answering each request with what answer()
 // returns for it (the whole raw response), or never when it returns an
