@@ -46,13 +46,17 @@ const QDate kWeek = kFirst.addDays(21);
 
 QByteArray EventText(int i, const QByteArray& summary) {
   const QDateTime start(kFirst.addDays(i % 70), QTime(8 + i % 10, (i * 7) % 60), Qt::UTC);
-  const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toUtf8(); };
-  return "BEGIN:VEVENT\r\nUID:ev" + QByteArray::number(i) + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" + summary +
-         "\r\nDTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(start.addSecs(45 * 60)) + "\r\nEND:VEVENT\r\n";
+  const auto stamp = [](const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toUtf8();
+  };
+  return "BEGIN:VEVENT\r\nUID:ev" + QByteArray::number(i) +
+         "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" + summary + "\r\nDTSTART:" + stamp(start) +
+         "\r\nDTEND:" + stamp(start.addSecs(45 * 60)) + "\r\nEND:VEVENT\r\n";
 }
 
 QByteArray Wrap(const QByteArray& events) {
-  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Hebdora bench//EN\r\n" + events + "END:VCALENDAR\r\n";
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Hebdora bench//EN\r\n" + events +
+         "END:VCALENDAR\r\n";
 }
 
 // One Radicale per size, filled once with one PUT of the whole calendar
@@ -62,8 +66,9 @@ DavServer& Server(int events) {
   auto& s = servers[events];
   if (!s) {
     // Radicale syncs every file it writes: on tmpfs that costs nothing.
-    s = std::make_unique<DavServer>(ServerKind::Radicale,
-                                    QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QString());
+    s = std::make_unique<DavServer>(ServerKind::Radicale, QDir(QStringLiteral("/dev/shm")).exists()
+                                                              ? QStringLiteral("/dev/shm")
+                                                              : QString());
     if (!s->start()) {
       std::fprintf(stderr, "Radicale does not start: %s\n", qPrintable(s->error()));
       std::exit(1);
@@ -117,7 +122,9 @@ std::unique_ptr<CalDavClient> Client(DavServer& server) {
   return c;
 }
 
-bool Idle(CalDavClient& c) { return QTest::qWaitFor([&] { return !c.busy(); }, kWait); }
+bool Idle(CalDavClient& c) {
+  return QTest::qWaitFor([&] { return !c.busy(); }, kWait);
+}
 
 void BM_FirstWeek(benchmark::State& state) {
   DavServer& server = Server(static_cast<int>(state.range(0)));
@@ -166,8 +173,8 @@ void BM_SyncOneChange(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    // Event 21 * events / 70 lies in the shown week's first day.
-    const int i = static_cast<int>(state.range(0)) * 3 / 10;
+    // Event 21 lies on the shown week's first day (event i on day i % 70).
+    const int i = 21;
     const QUrl url = server.calendar().resolved(QUrl(QStringLiteral("ev%1.ics").arg(i)));
     const CalDavResource held = client->serverResource(url);
     const QUrl target = held.exists ? url : QUrl();
@@ -175,8 +182,8 @@ void BM_SyncOneChange(benchmark::State& state) {
       state.SkipWithError("the changed event is not held");
       break;
     }
-    Http("PUT", target, Wrap(EventText(i, "Changed " + QByteArray::number(++round))), {}, server.user(),
-         server.password());
+    Http("PUT", target, Wrap(EventText(i, "Changed " + QByteArray::number(++round))), {},
+         server.user(), server.password());
     const auto before = client->statistics();
     synced.clear();
     state.ResumeTiming();
@@ -194,26 +201,50 @@ void BM_ServerReport(benchmark::State& state) {
   DavServer& server = Server(static_cast<int>(state.range(0)));
   const QDateTime start(kWeek.addDays(-8), QTime(0, 0), Qt::UTC);
   const QDateTime end(kWeek.addDays(15), QTime(0, 0), Qt::UTC);
-  const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toUtf8(); };
+  const auto stamp = [](const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toUtf8();
+  };
   const QByteArray body =
-      "<?xml version=\"1.0\"?><C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+      "<?xml version=\"1.0\"?><C:calendar-query xmlns:D=\"DAV:\" "
+      "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
       "<D:prop><D:getetag/><C:calendar-data/></D:prop><C:filter><C:comp-filter name=\"VCALENDAR\">"
       "<C:comp-filter name=\"VEVENT\"><C:time-range start=\"" +
-      stamp(start) + "\" end=\"" + stamp(end) + "\"/></C:comp-filter></C:comp-filter></C:filter></C:calendar-query>";
+      stamp(start) + "\" end=\"" + stamp(end) +
+      "\"/></C:comp-filter></C:comp-filter></C:filter></C:calendar-query>";
   qsizetype bytes = 0;
   for (auto _ : state) {
-    const HttpResult r =
-        Http("REPORT", server.calendar(), body, {{"Depth", "1"}}, server.user(), server.password(), kWait);
+    const HttpResult r = Http("REPORT", server.calendar(), body, {{"Depth", "1"}}, server.user(),
+                              server.password(), kWait);
     if (r.status != 207) state.SkipWithError("no multistatus");
     bytes = r.body.size();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_ServerReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_FirstWeek)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_NextWeek)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SyncOneChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ServerReport)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_FirstWeek)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_NextWeek)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_SyncOneChange)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 
