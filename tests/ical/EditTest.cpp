@@ -131,11 +131,28 @@ Changes Sorted(Changes c) {
   return c;
 }
 
-// libical reads text without an error property anywhere.
+// libical reads text without an error property anywhere, and each VEVENT has
+// the properties RFC 5545 (3.6.1) asks of it, each as often as it may.
+// (libical's own icalrestriction_check checks nothing of a calendar without
+// METHOD.)
 void ExpectLibicalReads(const std::string& text) {
   icalcomponent* root = icalparser_parse_string(text.c_str());
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(icalcomponent_count_errors(root), 0) << text;
+  for (icalcomponent* e = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
+       e != nullptr; e = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+    const auto count = [&](icalproperty_kind kind) {
+      return icalcomponent_count_properties(e, kind);
+    };
+    const std::string uid = icalcomponent_get_uid(e) != nullptr ? icalcomponent_get_uid(e) : "";
+    EXPECT_EQ(count(ICAL_UID_PROPERTY), 1) << uid;
+    EXPECT_EQ(count(ICAL_DTSTAMP_PROPERTY), 1) << uid;
+    EXPECT_EQ(count(ICAL_DTSTART_PROPERTY), 1) << uid;
+    EXPECT_LE(count(ICAL_DTEND_PROPERTY) + count(ICAL_DURATION_PROPERTY), 1) << uid;
+    for (icalproperty_kind once : {ICAL_SEQUENCE_PROPERTY, ICAL_LASTMODIFIED_PROPERTY,
+                                   ICAL_RECURRENCEID_PROPERTY, ICAL_SUMMARY_PROPERTY})
+      EXPECT_LE(count(once), 1) << uid;
+  }
   icalcomponent_free(root);
 }
 
