@@ -111,7 +111,8 @@ struct QuickWeekView::Private {
   QList<QMetaObject::Connection> connections;
   struct Roles {
     int title = Qt::DisplayRole, start = StartRole, end = EndRole, allDay = AllDayRole,
-        calendar = CalendarRole, color = ColorRole, location = LocationRole, uid = UidRole;
+        calendar = CalendarRole, color = ColorRole, location = LocationRole, uid = UidRole,
+        readOnly = -1;
   } roles;
 
   QDate week;
@@ -126,6 +127,8 @@ struct QuickWeekView::Private {
   bool showWeekNumbers = false;
   bool showNowLine = true;
   std::optional<QLocale> locale;  // none: the application's
+  bool editable = false;
+  int snapMinutes = 15;
   QPointer<QQmlComponent> delegate;
 
   agenda::LayoutOptions options;
@@ -209,6 +212,7 @@ struct QuickWeekView::Private {
     pick("color", roles.color);
     pick("location", roles.location);
     pick("uid", roles.uid);
+    pick("readOnly", roles.readOnly);
   }
 
   std::optional<agenda::Event> readEvent(int row, QColor& color) const {
@@ -242,7 +246,7 @@ struct QuickWeekView::Private {
       event.color = color.rgb() & 0xFFFFFFu;
     else
       color = EventDelegate::calendarColor(QString::fromStdString(event.calendar));
-    event.readOnly = !(model->flags(index) & Qt::ItemIsEditable);
+    event.readOnly = isReadOnly(index);
     return event;
   }
 
@@ -613,6 +617,110 @@ struct QuickWeekView::Private {
     }
   }
 
+  // ---- editing ----
+  bool canEdit(int row) const {
+    if (!editable || !model || row < 0 || row >= model->rowCount()) return false;
+    return !isReadOnly(model->index(row, 0));
+  }
+
+  // flags() without Qt::ItemIsEditable mark an event read-only, but QML's
+  // ListModel gives no flag to any element: there a role readOnly does.
+  bool isReadOnly(const QModelIndex& index) const {
+    // (A ListModel must not be asked for a role it lacks below 0: it reads out of bounds.)
+    if (model->inherits("QQmlListModel"))
+      return roles.readOnly >= 0 && toBool(index.data(roles.readOnly));
+    return !(model->flags(index) & Qt::ItemIsEditable);
+  }
+
+  // Writes a date-time in the form the model holds the role in.
+  bool write(const QModelIndex& index, int role, const QDateTime& value, bool allDay) {
+    const QVariant old = index.data(role);
+    if (old.metaType().id() == QMetaType::QString)
+      return model->setData(
+          index,
+          allDay ? value.date().toString(Qt::ISODate)
+                 : value.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+          role);
+    return model->setData(index, value, role);
+  }
+
+  void commit(int row, const QDateTime& start, const QDateTime& end, bool allDay) {
+    const QModelIndex index = model->index(row, 0);
+    const QDateTime oldStart = toDateTime(index.data(roles.start));
+    const QDateTime oldEnd = toDateTime(index.data(roles.end));
+    QPersistentModelIndex kept(index);
+    bool ok = true;
+    if (start != oldStart) ok = write(index, roles.start, start, allDay);
+    if (ok && kept.isValid() && end != oldEnd) ok = write(kept, roles.end, end, allDay);
+    if (!ok) {
+      emit q->editRefused(row);
+      return;
+    }
+    emit q->editCommitted(row, oldStart, oldEnd, start, end);
+  }
+
+  // Ctrl+arrows and Shift+Up/Down on the current event; true when handled.
+  bool editKey(QKeyEvent* event) {
+    if (!editable) return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+      if (!canEdit(currentRow)) return false;
+      emit q->deleteRequested(currentRow);
+      return true;
+    }
+    const bool move = modifiers == Qt::ControlModifier;
+    const bool resize = modifiers == Qt::ShiftModifier;
+    if ((!move && !resize) || !canEdit(currentRow)) return false;
+    int dayStep = 0;
+    int minutes = 0;
+    switch (event->key()) {
+      case Qt::Key_Up:
+        minutes = -snapMinutes;
+        break;
+      case Qt::Key_Down:
+        minutes = snapMinutes;
+        break;
+      case Qt::Key_Left:
+        dayStep = rightToLeft() ? 1 : -1;
+        break;
+      case Qt::Key_Right:
+        dayStep = rightToLeft() ? -1 : 1;
+        break;
+      default:
+        return false;
+    }
+    if (resize && dayStep != 0) return false;
+    const QModelIndex index = model->index(currentRow, 0);
+    const QDateTime start = toDateTime(index.data(roles.start));
+    if (!start.isValid()) return false;
+    const QDateTime end =
+        toDateTime(index.data(roles.end)).isValid() ? toDateTime(index.data(roles.end)) : start;
+    const bool allDay = toBool(index.data(roles.allDay));
+    QDateTime newStart = start;
+    QDateTime newEnd = end;
+    if (move) {
+      if (allDay) {
+        newStart = start.addDays(dayStep);
+        newEnd = end.addDays(dayStep);
+      } else {
+        newStart = start.addDays(dayStep).addSecs(minutes * 60);
+        newEnd = newStart.addSecs(start.secsTo(end));
+      }
+    } else if (allDay) {
+      newEnd = end.addDays(minutes > 0 ? 1 : -1);
+      if (newEnd.date() <= start.date()) newEnd = end;
+    } else {
+      newEnd = end.addSecs(minutes * 60);
+      if (start.secsTo(newEnd) < snapMinutes * 60) newEnd = end;
+    }
+    const int row = currentRow;
+    if (newStart != start || newEnd != end) commit(row, newStart, newEnd, allDay);
+    if (dayStep != 0)
+      cursorDay = std::clamp(cursorDay + (rightToLeft() ? -dayStep : dayStep), 0, days - 1);
+    q->setCurrentRow(row);
+    return true;
+  }
+
   // ---- now line ----
   void updateNowTimer() {
     if (!showNowLine || !q->isVisible() || dayOf(today()) < 0) {
@@ -900,6 +1008,23 @@ void QuickWeekView::setEventDelegate(QQmlComponent* component) {
   emit eventDelegateChanged();
 }
 
+bool QuickWeekView::isEditable() const { return d->editable; }
+
+void QuickWeekView::setEditable(bool editable) {
+  if (editable == d->editable) return;
+  d->editable = editable;
+  emit editableChanged(editable);
+}
+
+int QuickWeekView::snapMinutes() const { return d->snapMinutes; }
+
+void QuickWeekView::setSnapMinutes(int minutes) {
+  minutes = std::clamp(minutes, 1, 24 * 60);
+  if (minutes == d->snapMinutes) return;
+  d->snapMinutes = minutes;
+  emit snapMinutesChanged(minutes);
+}
+
 int QuickWeekView::currentRow() const { return d->currentRow; }
 
 void QuickWeekView::setCurrentRow(int row) {
@@ -1022,9 +1147,23 @@ void QuickWeekView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void QuickWeekView::mouseDoubleClickEvent(QMouseEvent* event) {
-  const int row = rowAt(event->position());
-  if (row >= 0) emit activated(row);
   event->accept();
+  const int row = rowAt(event->position());
+  if (row >= 0) {
+    emit activated(row);
+    return;
+  }
+  if (!d->editable) return;
+  const QDateTime at = dateTimeAt(event->position());
+  if (!at.isValid()) return;
+  if (event->position().y() < d->geometry().gridTop()) {
+    emit createRequested(at, at.addDays(1), true);
+    return;
+  }
+  const int minute = at.time().hour() * 60 + at.time().minute();
+  const int slot = minute / d->snapMinutes * d->snapMinutes;
+  const QDateTime start(at.date(), QTime(0, 0).addSecs(slot * 60), d->zone);
+  emit createRequested(start, start.addSecs(3600), false);
 }
 
 void QuickWeekView::wheelEvent(QWheelEvent* event) {
@@ -1052,6 +1191,10 @@ void QuickWeekView::wheelEvent(QWheelEvent* event) {
 // ---- keyboard ----
 
 void QuickWeekView::keyPressEvent(QKeyEvent* event) {
+  if (d->editKey(event)) {
+    event->accept();
+    return;
+  }
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   int day = std::clamp(d->cursorDay, 0, d->days - 1);
   const int current = d->eventOfRow(d->currentRow);

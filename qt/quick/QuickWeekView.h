@@ -64,6 +64,14 @@ class QuickWeekView : public QQuickItem {
   Q_PROPERTY(QLocale locale READ locale WRITE setLocale RESET resetLocale NOTIFY localeChanged)
   Q_PROPERTY(QQmlComponent* eventDelegate READ eventDelegate WRITE setEventDelegate NOTIFY
                  eventDelegateChanged)
+  // Editing by keyboard (default off): Ctrl+arrows move the current event
+  // (a step of snapMinutes, or a day), Shift+Up/Down resize it, Delete asks
+  // for its deletion (deleteRequested), a double click on free grid or the
+  // lane asks for a new event (createRequested). Only events whose flags()
+  // have Qt::ItemIsEditable are changed, through setData of the start and
+  // end roles (ISO 8601 texts where the model holds texts).
+  Q_PROPERTY(bool editable READ isEditable WRITE setEditable NOTIFY editableChanged)
+  Q_PROPERTY(int snapMinutes READ snapMinutes WRITE setSnapMinutes NOTIFY snapMinutesChanged)
   // The row of the current event (-1: none).
   Q_PROPERTY(int currentRow READ currentRow WRITE setCurrentRow NOTIFY currentRowChanged)
   // Grid pixels scrolled out at the top (0 to maximumContentY).
@@ -105,6 +113,10 @@ class QuickWeekView : public QQuickItem {
   void resetLocale();
   QQmlComponent* eventDelegate() const;
   void setEventDelegate(QQmlComponent* component);
+  bool isEditable() const;
+  void setEditable(bool editable);
+  int snapMinutes() const;
+  void setSnapMinutes(int minutes);
   int currentRow() const;
   void setCurrentRow(int row);
   qreal contentY() const;
@@ -154,6 +166,18 @@ class QuickWeekView : public QQuickItem {
   void activated(int row);
   // A click on free grid or the lane (see dateTimeAt).
   void dateTimeClicked(QDateTime dateTime);
+  void editableChanged(bool editable);
+  void snapMinutesChanged(int minutes);
+  // A new event asked for (allDay: the days from start's date up to, not
+  // including, end's date). The view creates nothing.
+  void createRequested(QDateTime start, QDateTime end, bool allDay);
+  // Delete pressed on an editable current event. The view deletes nothing.
+  void deleteRequested(int row);
+  // An edit the model took, with the event's times before and after.
+  void editCommitted(int row, QDateTime oldStart, QDateTime oldEnd, QDateTime newStart,
+                     QDateTime newEnd);
+  // An edit the model refused (a setData returned false).
+  void editRefused(int row);
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;

@@ -469,4 +469,89 @@ Item {
         }
     }
 
+
+    ViewCase {
+        name: "WeekViewEditing"
+
+        ListModel {
+            id: editModel
+            ListElement { title: "Review"; start: "2026-01-12T09:00:00"; end: "2026-01-12T10:00:00"; uid: "a"; readOnly: false }
+            ListElement { title: "Trip"; start: "2026-01-13"; end: "2026-01-15"; allDay: true; uid: "b"; readOnly: true }
+        }
+
+        function init() {
+            editModel.setProperty(0, "start", "2026-01-12T09:00:00")
+            editModel.setProperty(0, "end", "2026-01-12T10:00:00")
+        }
+
+        function test_keysNeedEditable() {
+            const view = createView({ model: editModel })
+            view.setWeek(new Date(2026, 0, 12))
+            view.forceActiveFocus()
+            view.currentRow = 0
+            keyClick(Qt.Key_Down, Qt.ControlModifier)
+            compare(editModel.get(0).start, "2026-01-12T09:00:00")
+            // Editable, but the element is read-only.
+            view.editable = true
+            view.currentRow = 1
+            const committed = spy(view, "editCommitted")
+            keyClick(Qt.Key_Right, Qt.ControlModifier)
+            compare(editModel.get(1).start, "2026-01-13")
+            compare(committed.count, 0)
+        }
+
+        function test_moveAndResize_data() {
+            return [
+                { tag: "later", key: Qt.Key_Down, modifiers: Qt.ControlModifier, start: "2026-01-12T09:15:00", end: "2026-01-12T10:15:00" },
+                { tag: "earlier", key: Qt.Key_Up, modifiers: Qt.ControlModifier, start: "2026-01-12T08:45:00", end: "2026-01-12T09:45:00" },
+                { tag: "next day", key: Qt.Key_Right, modifiers: Qt.ControlModifier, start: "2026-01-13T09:00:00", end: "2026-01-13T10:00:00" },
+                { tag: "longer", key: Qt.Key_Down, modifiers: Qt.ShiftModifier, start: "2026-01-12T09:00:00", end: "2026-01-12T10:15:00" },
+                { tag: "shorter", key: Qt.Key_Up, modifiers: Qt.ShiftModifier, start: "2026-01-12T09:00:00", end: "2026-01-12T09:45:00" },
+            ]
+        }
+        function test_moveAndResize(data) {
+            const view = createView({ model: editModel, editable: true })
+            view.setWeek(new Date(2026, 0, 12))
+            view.forceActiveFocus()
+            view.currentRow = 0
+            const committed = spy(view, "editCommitted")
+            keyClick(data.key, data.modifiers)
+            compare(editModel.get(0).start, data.start)
+            compare(editModel.get(0).end, data.end)
+            compare(committed.count, 1)
+            compare(committed.signalArguments[0][0], 0)
+            compare(view.currentRow, 0)
+        }
+
+        function test_neverShorterThanAStep() {
+            const view = createView({ model: editModel, editable: true, snapMinutes: 60 })
+            view.setWeek(new Date(2026, 0, 12))
+            view.forceActiveFocus()
+            view.currentRow = 0
+            keyClick(Qt.Key_Up, Qt.ShiftModifier)
+            compare(editModel.get(0).end, "2026-01-12T10:00:00")
+        }
+
+        function test_requests() {
+            const view = createView({ model: editModel, editable: true })
+            view.setWeek(new Date(2026, 0, 12))
+            view.forceActiveFocus()
+            const create = spy(view, "createRequested")
+            const remove = spy(view, "deleteRequested")
+            view.currentRow = 0
+            keyClick(Qt.Key_Delete)
+            compare(remove.count, 1)
+            compare(remove.signalArguments[0][0], 0)
+            compare(editModel.count, 2)   // the view deletes nothing
+            // Free grid on Wednesday at 14:40: an hour from 14:30.
+            const r = view.eventRect(0)
+            const x = r.x + 2 * (view.width - r.x) / 7 + 20
+            mouseDoubleClickSequence(view, x, r.y + 5 * 48 + 32)
+            compare(create.count, 1)
+            compare(Qt.formatDateTime(create.signalArguments[0][0], "yyyy-MM-dd hh:mm"), "2026-01-14 14:30")
+            compare(Qt.formatDateTime(create.signalArguments[0][1], "yyyy-MM-dd hh:mm"), "2026-01-14 15:30")
+            compare(create.signalArguments[0][2], false)
+        }
+    }
+
 }
