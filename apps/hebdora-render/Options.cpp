@@ -213,7 +213,9 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { o.dayStart = v; }},
     {"--day-end", "TEXT", "last hour of the day, such as 17:00 (default: 17:00)",
      [](Options& o, const std::string& v) { o.dayEnd = v; }},
-    {"--user", "NAME", "show only the appointments of NAME (exact, case-sensitive)",
+    {"--user", "NAME",
+     "show only the appointments of NAME (exact, case-sensitive); right\n"
+     "after a --caldav: the user name of that account instead",
      [](Options& o, const std::string& v) { o.user = v; }},
     {"--appointments", "FILE",
      "appointments to show instead of the sample week: one per line,\n"
@@ -228,6 +230,24 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) {
        if (v.empty()) throw UsageError{"--ics: missing value"};
        o.ics.push_back(v);
+     }},
+    {"--caldav", "URL",
+     "a CalDAV server or account whose calendars' events in the week are\n"
+     "shown, beside any --ics; repeat for several accounts; https, or\n"
+     "plain http to this machine (127.0.0.1, ::1, localhost) only",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) throw UsageError{"--caldav: missing value"};
+       o.caldav.push_back({v, std::nullopt, std::nullopt});
+     }},
+    {"--password-file", "FILE",
+     "the file whose first line is the password of the --caldav before\n"
+     "it (its --user); read only when the server asks, never shown",
+     [](Options& o, const std::string& v) {
+       if (o.caldav.empty())
+         throw UsageError{"--password-file: give it after the --caldav it belongs to"};
+       if (v.empty()) throw UsageError{"--password-file: missing value"};
+       if (o.caldav.back().passwordFile) throw UsageError{"--password-file: one for each --caldav"};
+       o.caldav.back().passwordFile = v;
      }},
     {"--zone", "ZONE",
      "the time zone the calendars are shown in, an IANA name such as\n"
@@ -308,6 +328,12 @@ Options ParseArguments(int argc, const char* const* argv) {
       if (i + 1 >= argc) throw UsageError{std::string(spec->name) + ": missing value"};
       value = argv[++i];
     }
+    // The user of the account just named.
+    if (spec->name == "--user" && !options.caldav.empty() && !options.caldav.back().user) {
+      if (value->empty()) throw UsageError{"--user: missing value"};
+      options.caldav.back().user = *value;
+      continue;
+    }
     spec->apply(options, value.value_or(std::string()));
     options.given.insert(std::string(spec->name));
   }
@@ -327,7 +353,13 @@ Options ParseArguments(int argc, const char* const* argv) {
     throw UsageError{"--scroll-time and --hours cannot be used together"};
   if (!options.ics.empty() && options.appointments)
     throw UsageError{"--ics and --appointments cannot be used together"};
-  if (options.zone && options.ics.empty() && !week)
+  if (!options.caldav.empty() && options.appointments)
+    throw UsageError{"--caldav and --appointments cannot be used together"};
+  for (const CalDavAccount& account : options.caldav) {
+    if (account.passwordFile && !account.user)
+      throw UsageError{"--password-file: the --caldav it follows has no --user"};
+  }
+  if (options.zone && options.ics.empty() && options.caldav.empty() && !week)
     throw UsageError{"--zone: only calendars (--ics) have a zone to show them in"};
   if (options.exportIcs && *options.exportIcs == "-" && options.outGiven && options.out == "-")
     throw UsageError{"--export-ics and --out cannot both write to standard output"};

@@ -13,6 +13,13 @@
 
 namespace hebdora::render {
 
+// A CalDAV account of --caldav: its --user and --password-file follow it.
+struct CalDavAccount {
+  std::string url;
+  std::optional<std::string> user;
+  std::optional<std::string> passwordFile;
+};
+
 struct Options {
   std::optional<vcl::TDateTime> week;  // any date of the week; today when absent
   int width = 700;
@@ -22,6 +29,7 @@ struct Options {
   std::optional<std::string> user;
   std::optional<std::string> appointments;
   std::vector<std::string> ics;          // calendars whose week is shown
+  std::vector<CalDavAccount> caldav;     // servers whose calendars' week is shown
   std::optional<std::string> zone;       // display zone of the calendars (IANA name)
   std::optional<std::string> exportIcs;  // where the shown week is written as iCalendar
   std::string out = "week.png";          // "-" is standard output
@@ -51,6 +59,9 @@ struct UsageError {
 
 // Reads argv[1..argc-1]. Options take their value as the next argument or
 // after "=" (--size=320x200). Raises UsageError for the first bad argument,
+// A --user or --password-file right after a --caldav (before the next
+// --caldav) is that account's; a --user before every --caldav keeps its
+// meaning of showing one user's appointments.
 // and for options that do not go together (--ics with --appointments,
 // --zone without --ics, --out and --export-ics both standard output).
 Options ParseArguments(int argc, const char* const* argv);

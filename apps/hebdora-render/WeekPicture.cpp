@@ -18,6 +18,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "CalDavFetch.h"
 #include "Quote.h"
 #include "SampleCalendars.h"
 #include "hebdora/qt/CalendarModel.h"
@@ -54,7 +55,15 @@ void WarnOfProblems(const CalendarModel& model, std::size_t before) {
 }
 
 void LoadCalendars(const Options& options, CalendarModel& model) {
-  if (options.ics.empty()) {
+  if (!options.caldav.empty()) {
+    // The shown days' resources (and a margin of as many days on each side).
+    for (const FetchedResource& resource : FetchCalDav(options, model.first(), model.days())) {
+      const std::size_t before = model.calendars().Problems().size();
+      model.addText(resource.text, QString::fromStdString(resource.calendar));
+      WarnOfProblems(model, before);
+    }
+  }
+  if (options.ics.empty() && options.caldav.empty()) {
     for (const auto& sample : apps::SampleCalendars()) {
       model.addText(
           QByteArray(sample.text.data(), static_cast<qsizetype>(sample.text.size())),

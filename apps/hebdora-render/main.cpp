@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CalDavFetch.h"
 #include "Options.h"
 #include "Output.h"
 #include "Palette.h"
@@ -90,6 +91,19 @@ hebdora::ical::CalendarSet LoadCalendars(const Options& options) {
     }
   }
   return calendars;
+}
+
+// One resource of a --caldav account as one more calendar, named after
+// its calendar; what it could not take is warned of.
+void AddResource(hebdora::ical::CalendarSet& calendars,
+                 const hebdora::render::FetchedResource& resource) {
+  const std::size_t before = calendars.Problems().size();
+  calendars.AddText(
+      std::string_view(resource.text.constData(), static_cast<std::size_t>(resource.text.size())),
+      resource.calendar);
+  for (std::size_t i = before; i < calendars.Problems().size(); ++i)
+    std::cerr << kProgram
+              << ": warning: " << Printable(calendars.Problems()[i].Text(), kMessageLimit) << '\n';
 }
 
 std::optional<vcl::TDateTime> TimeOfDay(const std::string& text) {
@@ -213,6 +227,15 @@ int Render(const Options& options, char* program) {
   if (options.appointments) appointments = LoadAppointments(*options.appointments);
   hebdora::ical::CalendarSet calendars;
   if (!options.ics.empty()) calendars = LoadCalendars(options);
+  if (!options.caldav.empty()) {
+    // The control shows Sunday to Saturday.
+    const vcl::TDateTime when = options.week.value_or(vcl::Now());
+    vcl::Word y = 0, m = 0, d = 0;
+    vcl::DecodeDate(when - (vcl::DayOfWeek(when) - 1), y, m, d);
+    for (const auto& resource : hebdora::render::FetchCalDav(options, QDate(y, m, d), 7))
+      AddResource(calendars, resource);
+  }
+  const bool fromCalendars = !options.ics.empty() || !options.caldav.empty();
 
   const Format format = FormatOf(options.out);
   if (options.scale != 1 && format != Format::Png) {
@@ -234,7 +257,7 @@ int Render(const Options& options, char* program) {
   week.Canvas().Pen().Color = vcl::clWindowText;
   week.SetBounds(0, 0, options.width, options.height);
   if (options.week) week.SetWeekDate(*options.week);
-  if (!options.ics.empty()) {
+  if (fromCalendars) {
     // Filled below, once the control is bound and its hours are set.
   } else if (options.appointments) {
     hebdora::apps::SetAppointments(week, appointments);
@@ -246,7 +269,7 @@ int Render(const Options& options, char* program) {
   host.bind(week);
 
   try {
-    if (!options.ics.empty()) {
+    if (fromCalendars) {
       // All-day events span the shown hours, so these come first.
       week.SetDayStart(options.dayStart);
       week.SetDayEnd(options.dayEnd);
