@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "DemoWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -17,6 +23,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <cstddef>
 
@@ -81,10 +88,21 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   QAction* open =
       file->addAction(QStringLiteral("&Open calendar..."), this, &DemoWindow::chooseCalendars);
   open->setShortcut(QKeySequence::Open);
+  QAction* save = file->addAction(QStringLiteral("&Save"), this, &DemoWindow::saveCalendars);
+  save->setShortcut(QKeySequence::Save);
   file->addAction(QStringLiteral("&Print week view to PDF..."), this, &DemoWindow::printWeekToPdf);
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
+
+  // The week view's edits, undone and redone.
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  QAction* undo = m_undo->createUndoAction(this, QStringLiteral("&Undo"));
+  undo->setShortcut(QKeySequence::Undo);
+  QAction* redo = m_undo->createRedoAction(this, QStringLiteral("&Redo"));
+  redo->setShortcut(QKeySequence::Redo);
+  edit->addAction(undo);
+  edit->addAction(redo);
 
   m_hover = new QLabel(this);
   m_click = new QLabel(this);
@@ -177,6 +195,9 @@ QWidget* DemoWindow::makeWeekViewTab() {
         QString::fromUtf8(sample.name.data(), static_cast<qsizetype>(sample.name.size())));
   }
   m_view->setModel(m_model);
+  m_undo = new QUndoStack(this);
+  m_view->setEditable(true);
+  m_view->setUndoStack(m_undo);
   column->addWidget(m_view, 1);
   m_zoom->setValue(m_view->hourHeight());
 
@@ -201,7 +222,139 @@ QWidget* DemoWindow::makeWeekViewTab() {
   });
   connect(m_view, &WeekView::dateTimeClicked, this, &DemoWindow::showClickedTime);
   connect(m_model, &CalendarModel::eventsCut, this, &DemoWindow::showEventCuts);
+
+  connect(m_view, &WeekView::createRequested, this, &DemoWindow::askNewEvent);
+  connect(m_view, &WeekView::deleteRequested, this, &DemoWindow::deleteEvent);
+  connect(m_view, &WeekView::contextMenuRequested, this, &DemoWindow::showEventMenu);
+  connect(m_view, &WeekView::editCommitted, this,
+          [this](const QModelIndex& index, const QDateTime&, const QDateTime&,
+                 const QDateTime& start, const QDateTime& end) {
+            statusBar()->showMessage(QStringLiteral("%1: %2 \u2013 %3")
+                                         .arg(index.data(Qt::DisplayRole).toString(),
+                                              start.toString(QStringLiteral("ddd H:mm")),
+                                              end.toString(QStringLiteral("ddd H:mm"))),
+                                     5000);
+          });
+  connect(m_view, &WeekView::editRefused, this, [this](const QModelIndex& index) {
+    statusBar()->showMessage(
+        QStringLiteral("%1 was not changed").arg(index.data(Qt::DisplayRole).toString()), 5000);
+  });
+  connect(m_view, &WeekView::dropRequested, this,
+          [this](const QStringList& events, const QDateTime& at) {
+            statusBar()->showMessage(QStringLiteral("%1 dropped event(s) at %2")
+                                         .arg(events.size())
+                                         .arg(at.toString(QStringLiteral("ddd H:mm"))),
+                                     5000);
+          });
+  connect(
+      m_model, &CalendarModel::editFailed, this,
+      [this](const QString&, const QString& message) { statusBar()->showMessage(message, 8000); });
+  connect(m_model, &CalendarModel::saveConflict, this, &DemoWindow::showSaveConflict);
+  connect(m_model, &CalendarModel::saveFailed, this,
+          [this](int, const QString& file, const QString& message) {
+            QMessageBox::warning(this, QStringLiteral("Save"),
+                                 QStringLiteral("%1 was not saved: %2").arg(file, message));
+          });
   return tab;
+}
+
+void DemoWindow::askNewEvent(const QDateTime& start, const QDateTime& end, bool allDay) {
+  const auto& sources = m_model->calendars().Sources();
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("New event"));
+  auto* form = new QFormLayout(&dialog);
+  auto* title = new QLineEdit(QStringLiteral("New event"), &dialog);
+  auto* calendar = new QComboBox(&dialog);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (!sources[i].ReadOnly)
+      calendar->addItem(QString::fromStdString(sources[i].Name), static_cast<int>(i));
+  }
+  auto* from = new QDateTimeEdit(start, &dialog);
+  auto* to = new QDateTimeEdit(allDay ? end.addDays(-1) : end, &dialog);
+  auto* wholeDays = new QCheckBox(QStringLiteral("All day"), &dialog);
+  wholeDays->setChecked(allDay);
+  const QString format =
+      allDay ? QStringLiteral("ddd d MMM yyyy") : QStringLiteral("ddd d MMM yyyy H:mm");
+  from->setDisplayFormat(format);
+  to->setDisplayFormat(format);
+  form->addRow(QStringLiteral("&Title:"), title);
+  form->addRow(QStringLiteral("&Calendar:"), calendar);
+  form->addRow(QStringLiteral("&From:"), from);
+  form->addRow(allDay ? QStringLiteral("&Last day:") : QStringLiteral("&To:"), to);
+  form->addRow(QString(), wholeDays);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (calendar->count() == 0) {
+    QMessageBox::information(this, QStringLiteral("New event"),
+                             QStringLiteral("Every calendar is read-only."));
+    return;
+  }
+  if (dialog.exec() != QDialog::Accepted) return;
+  const bool whole = wholeDays->isChecked();
+  const QDateTime first =
+      whole ? QDateTime(from->date(), QTime(0, 0), start.timeZone()) : from->dateTime();
+  const QDateTime last =
+      whole ? QDateTime(to->date().addDays(1), QTime(0, 0), start.timeZone()) : to->dateTime();
+  if (m_model->createEvent(calendar->currentData().toInt(), first, last, whole, title->text())
+          .isEmpty())
+    statusBar()->showMessage(QStringLiteral("The event was not created"), 5000);
+}
+
+void DemoWindow::deleteEvent(const QModelIndex& index) {
+  const QString title = index.data(Qt::DisplayRole).toString();
+  if (QMessageBox::question(this, QStringLiteral("Delete event"),
+                            QStringLiteral("Delete %1?").arg(title)) != QMessageBox::Yes)
+    return;
+  if (!m_model->removeEvent(index))
+    statusBar()->showMessage(QStringLiteral("%1 was not deleted").arg(title), 5000);
+}
+
+void DemoWindow::showEventMenu(const QModelIndex& index, const QDateTime& at,
+                               const QPoint& globalPos) {
+  QMenu menu(this);
+  if (index.isValid()) {
+    const QPersistentModelIndex event(index);
+    QAction* remove = menu.addAction(QStringLiteral("&Delete %1").arg(index.data().toString()),
+                                     this, [this, event] {
+                                       if (event.isValid()) deleteEvent(event);
+                                     });
+    remove->setEnabled(index.flags() & Qt::ItemIsEditable);
+  } else if (at.isValid()) {
+    menu.addAction(QStringLiteral("&New event..."), this,
+                   [this, at] { askNewEvent(at, at.addSecs(3600), false); });
+  }
+  if (!menu.isEmpty()) menu.exec(globalPos);
+}
+
+void DemoWindow::saveCalendars() {
+  if (!m_model->isModified()) {
+    statusBar()->showMessage(QStringLiteral("Nothing to save"), 3000);
+    return;
+  }
+  if (m_model->save()) {
+    m_undo->setClean();
+    statusBar()->showMessage(QStringLiteral("Saved"), 3000);
+  }
+}
+
+void DemoWindow::showSaveConflict(int, const QString& file, const QString& message) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Changed on disk"),
+                  QStringLiteral("%1 was changed on disk since it was opened; your edits were not "
+                                 "written.")
+                      .arg(file),
+                  QMessageBox::NoButton, this);
+  box.setInformativeText(message);
+  QPushButton* reload = box.addButton(QStringLiteral("&Reload from disk (drop my edits)"),
+                                      QMessageBox::DestructiveRole);
+  box.addButton(QStringLiteral("&Keep my edits"), QMessageBox::RejectRole);
+  box.exec();
+  if (box.clickedButton() != reload) return;
+  ical::CalendarSet reloaded;
+  for (const auto& source : m_model->calendars().Sources()) reloaded.AddFile(source.File);
+  m_model->setCalendars(std::move(reloaded));
+  m_undo->clear();
 }
 
 void DemoWindow::showViewWeek() {

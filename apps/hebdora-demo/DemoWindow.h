@@ -14,7 +14,10 @@
 class QComboBox;
 class QLabel;
 class QSlider;
+class QModelIndex;
+class QPoint;
 class QTabWidget;
+class QUndoStack;
 
 namespace hebdora {
 class CalendarFeed;
@@ -39,6 +42,7 @@ class DemoWindow : public QMainWindow {
   CalendarModel& calendarModel() noexcept { return *m_model; }
   QComboBox& localeChooser() noexcept { return *m_locales; }
   QSlider& zoom() noexcept { return *m_zoom; }
+  QUndoStack& undoStack() noexcept { return *m_undo; }
   QTabWidget& tabs() noexcept { return *m_tabs; }
 
   // Shows the week view's tab.
@@ -67,6 +71,12 @@ class DemoWindow : public QMainWindow {
   void applyLocale(int index);
   void showViewWeek();
   void showEventCuts(const QStringList& series, int leftOut);
+  // Editing in the week view's tab.
+  void askNewEvent(const QDateTime& start, const QDateTime& end, bool allDay);
+  void deleteEvent(const QModelIndex& index);
+  void showEventMenu(const QModelIndex& index, const QDateTime& at, const QPoint& globalPos);
+  void saveCalendars();
+  void showSaveConflict(int calendar, const QString& file, const QString& message);
 
   THebdoraWidget* m_calendar = nullptr;
   CalendarFeed* m_feed = nullptr;
@@ -80,6 +90,7 @@ class DemoWindow : public QMainWindow {
   QComboBox* m_locales = nullptr;
   QSlider* m_zoom = nullptr;
   QLabel* m_viewWeek = nullptr;
+  QUndoStack* m_undo = nullptr;
   bool m_sampleCalendars = true;  // the model shows the built-in sample, not opened files
 };
 
