@@ -7,6 +7,7 @@
 #include <QUndoStack>
 
 #include "WeekViewFixture.h"
+#include "hebdora/qt/CalendarModel.h"
 
 namespace hebdora::weekview_test {
 namespace {
@@ -369,6 +370,43 @@ TEST_F(EditingTest, UndoAndRedoFindTheEventByItsIdAfterAReset) {
   stack.redo();
   EXPECT_EQ(model.index(0, 0).data(StartRole).toDateTime(), utc(1, QTime(11, 0)));
   EXPECT_EQ(model.index(0, 0).data(EndRole).toDateTime(), utc(1, QTime(12, 0)));
+}
+
+TEST_F(EditingTest, EditsReachACalendarModelAndAreUndone) {
+  CalendarModel calendar;
+  ASSERT_TRUE(calendar.addText(
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:review\r\n"
+      "DTSTART:20260112T090000Z\r\nDURATION:PT1H30M\r\nSUMMARY:Review\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\n",
+      QStringLiteral("work")));
+  ASSERT_TRUE(calendar.follow(&view));
+  view.setModel(&calendar);
+  QUndoStack stack;
+  view.setUndoStack(&stack);
+  auto times = [&] {
+    EXPECT_EQ(calendar.rowCount(), 1);
+    const QModelIndex review = calendar.index(0, 0);
+    return std::make_tuple(review.data(StartRole).toDateTime(), review.data(EndRole).toDateTime(),
+                           review.data(AllDayRole).toBool());
+  };
+  using Times = std::tuple<QDateTime, QDateTime, bool>;
+  const Times original{utc(0, QTime(9, 0)), utc(0, QTime(10, 30)), false};
+  const Times moved{utc(1, QTime(11, 0)), utc(1, QTime(12, 30)), false};
+  const Times allDay{utc(2, QTime(0, 0)), utc(3, QTime(0, 0)), true};
+
+  drag(at(0, QTime(9, 30)), at(1, QTime(11, 30)));
+  EXPECT_EQ(times(), moved);
+  drag(at(1, QTime(11, 30)), at(2));
+  EXPECT_EQ(times(), allDay);
+  EXPECT_TRUE(calendar.isModified());
+  ASSERT_EQ(stack.count(), 2);
+  stack.undo();
+  EXPECT_EQ(times(), moved);
+  stack.undo();
+  EXPECT_EQ(times(), original);
+  stack.redo();
+  stack.redo();
+  EXPECT_EQ(times(), allDay);
 }
 
 }  // namespace
