@@ -9,7 +9,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -236,6 +239,24 @@ class DayAccessible final : public QAccessibleInterface {
 };
 
 // The position-th thing of a day, named after whatever event stands there now.
+// The keyboard's edits of an event, as accessible actions.
+struct EditAction {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+const EditAction kEditActions[] = {
+    {QT_TRANSLATE_NOOP("hebdora::WeekView", "Move earlier"), Qt::Key_Up, Qt::ControlModifier},
+    {QT_TRANSLATE_NOOP("hebdora::WeekView", "Move later"), Qt::Key_Down, Qt::ControlModifier},
+    {QT_TRANSLATE_NOOP("hebdora::WeekView", "Move to the day before"), Qt::Key_Left,
+     Qt::ControlModifier},
+    {QT_TRANSLATE_NOOP("hebdora::WeekView", "Move to the day after"), Qt::Key_Right,
+     Qt::ControlModifier},
+    {QT_TRANSLATE_NOOP("hebdora::WeekView", "End earlier"), Qt::Key_Up, Qt::ShiftModifier},
+    {QT_TRANSLATE_NOOP("hebdora::WeekView", "End later"), Qt::Key_Down, Qt::ShiftModifier},
+    {QT_TRANSLATE_NOOP("hebdora::WeekView", "Delete"), Qt::Key_Delete, Qt::NoModifier},
+};
+
 class EventAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   EventAccessible(WeekViewAccessible& table, int day, int position)
@@ -300,8 +321,15 @@ class EventAccessible final : public QAccessibleInterface, public QAccessibleAct
   }
 
   // Press activates the event as Enter does; SetFocus makes it current and
-  // scrolls it into view.
-  QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+  // scrolls it into view. An editable event of an editable view also has the
+  // keyboard's edits: each makes it current and does what its key does.
+  QStringList actionNames() const override {
+    QStringList names{pressAction(), setFocusAction()};
+    if (editable()) {
+      for (const EditAction& edit : kEditActions) names << WeekView::tr(edit.name);
+    }
+    return names;
+  }
   void doAction(const QString& name) override {
     const auto s = here();
     if (!s) return;
@@ -313,11 +341,38 @@ class EventAccessible final : public QAccessibleInterface, public QAccessibleAct
       view.setCurrentIndex(index);
       view.scrollTo(index);
       view.setFocus(Qt::OtherFocusReason);
+    } else if (const EditAction* edit = editAction(name)) {
+      view.setCurrentIndex(index);
+      QKeyEvent key(QEvent::KeyPress, keyOf(*edit), edit->modifiers);
+      QCoreApplication::sendEvent(&view, &key);
     }
   }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (const EditAction* edit = editAction(name))
+      return {QKeySequence(edit->modifiers | keyOf(*edit)).toString(QKeySequence::NativeText)};
+    return {};
+  }
 
  private:
+  bool editable() const {
+    const auto s = here();
+    if (!s || !m_table.view().isEditable()) return false;
+    return m_table.layout().indexOf(s->event).flags() & Qt::ItemIsEditable;
+  }
+  const EditAction* editAction(const QString& name) const {
+    if (!editable()) return nullptr;
+    for (const EditAction& edit : kEditActions)
+      if (name == WeekView::tr(edit.name)) return &edit;
+    return nullptr;
+  }
+  // Left and right follow the direction of the days.
+  Qt::Key keyOf(const EditAction& edit) const {
+    if (!m_table.layout().rightToLeft()) return edit.key;
+    if (edit.key == Qt::Key_Left) return Qt::Key_Right;
+    if (edit.key == Qt::Key_Right) return Qt::Key_Left;
+    return edit.key;
+  }
+
   std::optional<Shown> here() const {
     if (!m_table.isValid() || m_day >= m_table.dayCount()) return std::nullopt;
     const auto list = m_table.shown(m_day);
@@ -357,6 +412,20 @@ void AccessibleCurrentChanged(WeekView& view) {
   }
   QAccessibleEvent selection(child, QAccessible::Selection);
   QAccessible::updateAccessibility(&selection);
+}
+
+void AccessibleEventChanged(WeekView& view, const QModelIndex& index) {
+  if (!QAccessible::isActive() || !index.isValid()) return;
+  auto* table = dynamic_cast<WeekViewAccessible*>(QAccessible::queryAccessibleInterface(&view));
+  if (table == nullptr) return;
+  for (int d = 0; d < table->dayCount(); ++d) {
+    const auto list = table->shown(d);
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      if (table->layout().indexOf(list[p].event) != index) continue;
+      QAccessibleEvent name(table->event(d, static_cast<int>(p)), QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&name);
+    }
+  }
 }
 
 }  // namespace weekview

@@ -3,7 +3,6 @@
 // ranges on free grid, drops of text/calendar data, and the undo commands.
 // The model is changed only here, through setData of the time roles.
 #include <QAbstractItemModel>
-#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Accessible.h"
 #include "TimeFormat.h"
 #include "WeekViewPrivate.h"
 #include "hebdora/qt/EventRoles.h"
@@ -398,11 +398,7 @@ bool WeekViewPrivate::commitEdit(const QModelIndex& index, const EventTimes& wan
   if (!undoStack.isNull())
     undoStack->push(new weekview::EditCommand(model, root, uid, now, before, after, text));
 
-  if (now.isValid() && QAccessible::isActive()) {
-    // The new times are the event's accessible value.
-    QAccessibleValueChangeEvent changed(q, formatTimeText(*readEvent(now.row())));
-    QAccessible::updateAccessibility(&changed);
-  }
+  weekview::AccessibleEventChanged(*q, now);
   q->viewport()->update();
   emit q->editCommitted(now, before.start, before.end, after.start, after.end);
   return true;

@@ -127,6 +127,15 @@ TEST_F(WeekViewEvents, FocusAndSelectionFollowTheCurrentEvent) {
   EXPECT_EQ(Take(QAccessible::Selection).size(), 1u);
 }
 
+TEST_F(WeekViewEvents, AnEditRenamesTheEventWithItsNewTimes) {
+  view->setEditable(true);
+  view->setCurrentIndex(model.index(1, 0));
+  events.clear();
+  QTest::keyClick(view.get(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(Take(QAccessible::NameChanged),
+            (std::vector<Event>{{QAccessible::NameChanged, "09:15–10:45 Review, Work"}}));
+}
+
 TEST_F(WeekViewEvents, ANewWeekRenamesTheDays) {
   view->showNextWeek();
   const std::vector<Event> renamed = Take(QAccessible::NameChanged);

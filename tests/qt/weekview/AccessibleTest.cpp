@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QKeySequence>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -156,6 +157,33 @@ TEST_F(WeekViewAccessible, ActionsActivateAndFocusAndTheFocusChildIsTheCurrentEv
   model.clear();
   EXPECT_FALSE(review->isValid());
   EXPECT_EQ(review->text(QAccessible::Name), QString());
+}
+
+TEST_F(WeekViewAccessible, AnEditableEventHasTheKeyboardEditsAsActions) {
+  QAccessibleInterface* review = table->child(0)->child(2);
+  QAccessibleActionInterface* actions = review->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(actions->actionNames().size(), 2) << "a view that is not editable";
+  view.setEditable(true);
+  const QStringList names = actions->actionNames();
+  ASSERT_TRUE(names.contains("Move later")) << names.join(", ").toStdString();
+  EXPECT_TRUE(names.contains("End earlier"));
+  EXPECT_EQ(
+      actions->keyBindingsForAction("Move later"),
+      QStringList{
+          QKeySequence(Qt::ControlModifier | Qt::Key_Down).toString(QKeySequence::NativeText)});
+
+  actions->doAction("Move later");
+  actions->doAction("Move to the day after");
+  EXPECT_EQ(model.index(0, 0).data(hebdora::StartRole).toDateTime(),
+            QDateTime(kMonday.addDays(1), QTime(9, 15), QTimeZone::utc()));
+
+  model.item(0)->setEditable(false);
+  QAccessibleInterface* tuesday = table->child(1);
+  for (int i = 0; i < tuesday->childCount(); ++i) {
+    if (!tuesday->child(i)->text(QAccessible::Name).contains("Review")) continue;
+    EXPECT_EQ(tuesday->child(i)->actionInterface()->actionNames().size(), 2) << "a read-only event";
+  }
 }
 
 }  // namespace
