@@ -130,6 +130,12 @@ class WeekViewTest(unittest.TestCase):
         view.setFirstDayOfWeek(Qt.DayOfWeek.Sunday)
         view.setWeek(QDate(2026, 1, 14))
         self.assertEqual(view.week(), QDate(2026, 1, 11))
+        # Keyword arguments set properties and connect signals, as for PyQt's own classes.
+        weeks = Recorder()
+        configured = hebdora.WeekView(days=5, hourHeight=80, weekChanged=weeks)
+        self.assertEqual((configured.days(), configured.hourHeight()), (5, 80))
+        configured.showNextWeek()
+        self.assertEqual(len(weeks.calls), 1)
 
     def test_standard_item_model_rects_and_hits(self):
         model = QStandardItemModel()
