@@ -211,4 +211,32 @@ TEST_F(InstallTree, ConsumersBuildAndRunAgainstTheInstalledTree) {
       << Tail(log);
 }
 
+// The Python package from the prefix alone: found through PYTHONPATH, its
+// libraries through its RUNPATH (LD_LIBRARY_PATH is dropped), then the
+// example program over the package's CalendarModel.
+TEST_F(InstallTree, PythonProgramsRunAgainstTheInstalledTree) {
+  if (!HEBDORA_TEST_PYTHON) GTEST_SKIP() << "the Python package is not built here";
+  ASSERT_NO_FATAL_FAILURE(Install());
+  const fs::path site = prefix / HEBDORA_PYTHON_INSTALL_DIR;
+  ASSERT_TRUE(fs::exists(site / "hebdora" / "__init__.py")) << site;
+  const std::vector<std::string> env = {"PYTHONPATH=" + site.string(), "QT_QPA_PLATFORM=offscreen",
+                                        "PYTHONDONTWRITEBYTECODE=1"};
+  const std::string check =
+      "import sys, hebdora\n"
+      "from PyQt6.QtWidgets import QApplication\n"
+      "assert hebdora.__file__.startswith(sys.argv[1]), hebdora.__file__\n"
+      "app = QApplication([])\n"
+      "view = hebdora.WeekView()\n"
+      "model = hebdora.CalendarModel()\n"
+      "assert model.follow(view)\n"
+      "view.setModel(model)\n"
+      "assert hebdora.THebdoraWidget().sizeHint().width() == 700\n";
+  EXPECT_EQ(RunProgram({HEBDORA_PYTHON3, "-c", check, site.string()}, log, env), 0) << Tail(log);
+  EXPECT_EQ(RunProgram({HEBDORA_PYTHON3, (source / "examples/python/week.py").string(),
+                        "--quit-after", "100"},
+                       log, env),
+            0)
+      << Tail(log);
+}
+
 }  // namespace
