@@ -9,18 +9,25 @@
 //   --tab NAME         classic (default) or week: the tab shown first
 //   --locale NAME      the week view's locale, such as de_DE or ar_EG
 //   --print-pdf FILE   print the week view on an A4 page of a PDF, then quit
+//   --quick            the week view of the QML module (Qt Quick) instead of the
+//                      widgets' window (with --ics, --week, --locale, --screenshot,
+//                      --quit-after)
 //
 // Exit codes: 0 normal end, 1 the screenshot could not be taken or written
 // (also when --quit-after comes first), 2 bad command line.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
 
 #include "DemoWindow.h"
+#ifdef HEBDORA_DEMO_QUICK
+#include "QuickDemo.h"
+#endif
 #include "Palette.h"
 #include "hebdora/qt/THebdoraWidget.h"
 #include "hebdora/qt/WeekView.h"
@@ -88,6 +95,8 @@ struct CommandLine {
       QStringLiteral("print-pdf"),
       QStringLiteral("Print the week view on an A4 page of the PDF FILE, then quit."),
       QStringLiteral("FILE")};
+  QCommandLineOption quick{QStringLiteral("quick"),
+                           QStringLiteral("The week view in Qt Quick (the QML module Hebdora).")};
   CommandLine() {
     parser.setApplicationDescription(
         QStringLiteral("The Hebdora week calendar with a sample week."));
@@ -100,6 +109,9 @@ struct CommandLine {
     parser.addOption(tab);
     parser.addOption(locale);
     parser.addOption(printPdf);
+#ifdef HEBDORA_DEMO_QUICK
+    parser.addOption(quick);
+#endif
   }
 };
 
@@ -177,6 +189,26 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "hebdora-demo: --tab is classic or week, not %s\n", qPrintable(tab));
     return 2;
   }
+
+#ifdef HEBDORA_DEMO_QUICK
+  if (parser.isSet(line.quick)) {
+    hebdora::demo::QuickDemoOptions options;
+    options.files = parser.values(line.ics);
+    options.week = week.isValid() ? week.toString(Qt::ISODate) : QString();
+    if (parser.isSet(line.locale)) {
+      const QString name = parser.value(line.locale);
+      if (QLocale(name) == QLocale::c() && name != QLatin1String("C")) {
+        std::fprintf(stderr, "hebdora-demo: --locale %s is not a locale Qt knows\n",
+                     qPrintable(name));
+        return 2;
+      }
+      options.locale = name;
+    }
+    options.screenshot = parser.value(screenshot);
+    options.quitAfterMs = quitMs;
+    return hebdora::demo::RunQuickDemo(options);
+  }
+#endif
 
   bool screenshotPending = false;  // outlives the window and its timers
   hebdora::demo::DemoWindow window;

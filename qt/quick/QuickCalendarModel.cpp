@@ -27,6 +27,12 @@ bool QuickCalendarModel::addFile(const QVariant& file) {
   return loaded;
 }
 
+bool QuickCalendarModel::addText(const QString& text, const QString& name) {
+  const bool loaded = CalendarModel::addText(text.toUtf8(), name);
+  emit countChanged();
+  return loaded;
+}
+
 void QuickCalendarModel::clear() {
   setCalendars({});
   emit countChanged();

@@ -31,6 +31,8 @@ class QuickCalendarModel : public CalendarModel {
 
   // Loads an iCalendar file (a path or a file: URL) as one more calendar.
   Q_INVOKABLE bool addFile(const QVariant& file);
+  // Loads an iCalendar text as one more calendar named name.
+  Q_INVOKABLE bool addText(const QString& text, const QString& name);
   // Removes every calendar.
   Q_INVOKABLE void clear();
 

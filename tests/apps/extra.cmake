@@ -4,3 +4,7 @@ target_link_libraries(test_apps PRIVATE hebdora_sample)
 add_dependencies(test_apps hebdora-render hebdora-demo)
 # The sample calendars are read through the iCalendar library.
 target_link_libraries(test_apps PRIVATE HebdoraICal)
+# hebdora-demo --quick, where the QML module is built.
+if(TARGET HebdoraQuickPlugin)
+  target_compile_definitions(test_apps PRIVATE HEBDORA_DEMO_QUICK)
+endif()

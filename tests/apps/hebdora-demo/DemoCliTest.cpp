@@ -86,6 +86,27 @@ TEST_F(DemoCli, ScreenshotIsWrittenOrItsAbsenceIsAFailure) {
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
+#ifdef HEBDORA_DEMO_QUICK
+TEST_F(DemoCli, QuickShowsTheWeekViewOfTheQmlModule) {
+  RunResult r =
+      Run({"--quick", "--screenshot", "quick.png", "--week", "2026-01-07", "--locale", "de_DE"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto [w, h] = PngSize(ReadFile(dir / "quick.png"));
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+  fs::remove(dir / "quick.png");
+
+  r = Run({"--quick", "--locale", "xx_nowhere"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--locale"), std::string::npos) << r.err;
+
+  r = Run({"--quick", "--screenshot", "early.png", "--quit-after", "0"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("--quit-after"), std::string::npos) << r.err;
+  EXPECT_TRUE(Files().empty());
+}
+#endif
+
 TEST_F(DemoCli, CalendarsFromTheCommandLineAreOpenedAndWhatCannotBeReadIsTold) {
   {
     std::ofstream f(dir / "work.ics", std::ios::binary);
