@@ -128,9 +128,9 @@ TEST(DateutilDifferential, RandomRulesExpandAlike) {
     }
   }
   EXPECT_EQ(failures, 0u);
-  // The script skips rules it finds no start for in time (50 ms each, more of them on a
-  // loaded machine); many must still be compared.
-  EXPECT_GT(compared, cases.size() / 3);
+  // The script skips rules that dateutil cannot expand within its count of
+  // calls (the same ones on every machine); most must still be compared.
+  EXPECT_GT(compared, cases.size() / 2);
 }
 
 }  // namespace
