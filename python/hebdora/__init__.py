@@ -14,7 +14,9 @@
 WeekView (the week of events from any item model), the roles it reads them
 through (EventRole, also as module-level StartRole, EndRole, ...; an IntEnum,
 so a role goes wherever Qt takes an int) and eventRoleNames(), CalendarModel
-(iCalendar files as such a model) and THebdoraWidget (the classic control).
+(iCalendar files as such a model), CalDavClient and CalDavModel (the
+calendars of a CalDAV server as such a model) and THebdoraWidget (the
+classic control).
 """
 
 # PyQt6's modules first: the extension module's types derive from theirs.
@@ -25,6 +27,11 @@ from ._hebdora import hebdora as _ns
 WeekView = _ns.WeekView
 CalendarModel = _ns.CalendarModel
 THebdoraWidget = _ns.THebdoraWidget
+CalDavClient = _ns.CalDavClient
+CalDavModel = _ns.CalDavModel
+CalDavCalendar = _ns.CalDavCalendar
+CalDavResource = _ns.CalDavResource
+CalDavChange = _ns.CalDavChange
 EventRole = _ns.EventRole
 StartRole = EventRole.StartRole
 EndRole = EventRole.EndRole
@@ -42,6 +49,7 @@ def eventRoleNames():
 
 __all__ = [
     "WeekView", "CalendarModel", "THebdoraWidget", "EventRole", "eventRoleNames",
+    "CalDavClient", "CalDavModel", "CalDavCalendar", "CalDavResource", "CalDavChange",
     "StartRole", "EndRole", "AllDayRole", "CalendarRole", "ColorRole", "LocationRole",
     "UidRole",
 ]

@@ -96,11 +96,13 @@ class CompletenessTest(unittest.TestCase):
     through the meta-object (a class extended in C++ shows up here)."""
 
     def test_every_signal_is_bound(self):
-        from PyQt6.QtCore import QAbstractListModel
+        from PyQt6.QtCore import QAbstractListModel, QObject
         from PyQt6.QtWidgets import QAbstractItemView, QWidget
         for cls, base in [(hebdora.WeekView, QAbstractItemView),
                           (hebdora.CalendarModel, QAbstractListModel),
-                          (hebdora.THebdoraWidget, QWidget)]:
+                          (hebdora.THebdoraWidget, QWidget),
+                          (hebdora.CalDavClient, QObject),
+                          (hebdora.CalDavModel, QAbstractListModel)]:
             signals = own_signals(cls, base)
             self.assertTrue(signals, cls)
             for name in signals:
@@ -316,6 +318,42 @@ class CalendarModelTest(unittest.TestCase):
         model.editScopeChanged.connect(scopes)
         model.setEditScope(hebdora.CalendarModel.EditScope.AllOccurrences)
         self.assertEqual(scopes.calls, [(hebdora.CalendarModel.EditScope.AllOccurrences,)])
+
+
+class CalDavTest(unittest.TestCase):
+    """The client's checks and the model over it, without a server."""
+
+    def test_client_settings(self):
+        from PyQt6.QtCore import QUrl
+        client = hebdora.CalDavClient()
+        for url, ok in [("https://dav.example.org/cal/", True), ("http://127.0.0.1:5232/", True),
+                        ("http://dav.example.org/", False), ("https://ann:pw@dav.example.org/", False),
+                        ("ftp://dav.example.org/", False)]:
+            self.assertEqual(client.setServer(QUrl(url)), ok, url)
+        self.assertEqual(client.server(), QUrl("http://127.0.0.1:5232/"))
+        client.setTimeout(2500)
+        self.assertEqual(client.timeout(), 2500)
+        client.setPollInterval(60000)
+        self.assertEqual(client.pollInterval(), 60000)
+        self.assertEqual(client.pendingChanges(), [])
+        self.assertEqual(client.calendars(), [])
+        self.assertFalse(client.busy())
+        self.assertFalse(client.setPasswordFile("/nonexistent/password"))
+
+    def test_model_keeps_its_client_and_follows_the_view(self):
+        import gc
+        model = hebdora.CalDavModel(hebdora.CalDavClient())
+        gc.collect()
+        self.assertIsInstance(model.client(), hebdora.CalDavClient)
+        self.assertFalse(model.client().busy())
+        view = make_view()
+        self.assertTrue(model.follow(view))
+        view.setModel(model)
+        self.assertEqual((model.first(), model.days(), model.rowCount()), (MONDAY, 7, 0))
+        self.assertEqual(bytes(model.roleNames()[int(hebdora.StartRole)]), b"start")
+        change = hebdora.CalDavChange()
+        self.assertEqual(change.kind, hebdora.CalDavChange.Kind.Put)
+        self.assertFalse(change.conflicted)
 
 
 class THebdoraWidgetTest(unittest.TestCase):
