@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -166,6 +167,42 @@ icaltimezone* DisplayZone(const std::string& name) {
   return zone;
 }
 
+// A content line: its text unfolded, and its physical lines as written.
+struct ContentLine {
+  std::string Unfolded;
+  std::string_view Physical;
+};
+
+std::vector<ContentLine> ContentLines(std::string_view text) {
+  std::vector<ContentLine> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    ContentLine line;
+    std::size_t next = pos;
+    do {
+      std::size_t end = text.find('\n', next);
+      const std::size_t after = end == std::string_view::npos ? text.size() : end + 1;
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view row = text.substr(next, end - next);
+      if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+      if (next != pos) row.remove_prefix(1);
+      line.Unfolded += row;
+      next = after;
+    } while (next < text.size() && (text[next] == ' ' || text[next] == '\t'));
+    line.Physical = text.substr(pos, next - pos);
+    lines.push_back(std::move(line));
+    pos = next;
+  }
+  return lines;
+}
+
+// A content line's name, in capitals.
+std::string NameOf(std::string_view line) {
+  std::string name(line.substr(0, line.find_first_of(":;")));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
 // How a date-time property of an event is written.
 struct Clock {
   enum class Kind { Date, Floating, Utc, Zoned } What = Kind::Utc;
@@ -257,7 +294,10 @@ class Editor {
     return c;
   }
 
-  std::string Written(icalcomponent* c) const {
+  // c as libical writes it, without the X-LIC-ERROR lines libical adds to
+  // what it could not read (they are its notes, not the calendar's).
+  std::string Serialized(icalcomponent* c) const {
+    StripErrors(c);
     char* raw = icalcomponent_as_ical_string_r(c);
     std::string text = raw != nullptr ? raw : "";
     icalmemory_free_buffer(raw);
@@ -273,9 +313,72 @@ class Editor {
     return text;
   }
 
+  static void StripErrors(icalcomponent* c) {
+    while (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY)) {
+      icalcomponent_remove_property(c, p);
+      icalproperty_free(p);
+    }
+    for (icalcomponent* sub = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT);
+         sub != nullptr; sub = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+      StripErrors(sub);
+  }
+
+  // c as libical writes it, but each of its lines that libical also writes
+  // for raw, the text c was read from, in raw's own form, and the lines of
+  // raw that libical drops (an empty DESCRIPTION) where they stood: an edit
+  // changes the lines it changes, not the folding, the parts of a rule
+  // (libical drops WKST) or the quoting around them. Where raw's lines and
+  // libical's cannot be paired in order, c is written as libical writes it.
+  std::string Written(icalcomponent* c, std::string_view raw = {}) const {
+    std::string text = Serialized(c);
+    if (raw.empty()) return text;
+    ComponentPtr plain(icalparser_parse_string(std::string(raw).c_str()));
+    if (!plain) return text;
+    const std::string canonicalText = Serialized(plain.get());
+    const std::vector<ContentLine> before = ContentLines(raw);
+    const std::vector<ContentLine> canonical = ContentLines(canonicalText);
+    // Pairs each of libical's lines with the next of raw's of the same name;
+    // raw's lines passed over are those libical dropped.
+    std::vector<std::size_t> pair(canonical.size());
+    std::vector<std::string> droppedBefore(canonical.size());
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < canonical.size(); ++j) {
+      const std::string name = NameOf(canonical[j].Unfolded);
+      while (i < before.size() && NameOf(before[i].Unfolded) != name)
+        droppedBefore[j] += before[i++].Physical;
+      if (i == before.size()) return text;
+      pair[j] = i++;
+    }
+    if (i != before.size()) return text;
+    // c's lines are libical's lines of raw, some changed in place, some taken
+    // out, some added: each is paired with the next of libical's of its
+    // name, within the same component, or is new.
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t next = 0;
+    for (const ContentLine& line : ContentLines(text)) {
+      const std::string name = NameOf(line.Unfolded);
+      const bool boundary = name == "BEGIN" || name == "END";
+      std::size_t k = next;
+      while (k < canonical.size() && NameOf(canonical[k].Unfolded) != name) {
+        const std::string other = NameOf(canonical[k].Unfolded);
+        if (!boundary && (other == "BEGIN" || other == "END")) break;
+        ++k;
+      }
+      if (k == canonical.size() || NameOf(canonical[k].Unfolded) != name) {
+        out += line.Physical;  // new
+        continue;
+      }
+      for (; next <= k; ++next) out += droppedBefore[next];
+      out += canonical[k].Unfolded == line.Unfolded ? before[pair[k]].Physical : line.Physical;
+    }
+    return out;
+  }
+
   void Store(std::size_t piece, icalcomponent* c) {
+    std::string text = Written(c, TextOf(S, S.Pieces[piece]));
     S.Pieces[piece].Replaced = true;
-    S.Pieces[piece].Text = Written(c);
+    S.Pieces[piece].Text = std::move(text);
   }
 
   void Remove(std::size_t piece) {
@@ -283,11 +386,12 @@ class Editor {
     S.Pieces[piece].Text.clear();
   }
 
-  // Inserts a component after piece (or before the calendar's end).
+  // Inserts c after piece after (a copy of whose component it is), or before
+  // the calendar's end.
   void Insert(std::optional<std::size_t> after, icalcomponent* c, const std::string& uid) {
     Piece p;
     p.Replaced = true;
-    p.Text = Written(c);
+    p.Text = Written(c, after ? TextOf(S, S.Pieces[*after]) : std::string_view());
     p.Kind = "VEVENT";
     p.Uid = uid;
     std::optional<std::size_t> at;

@@ -131,14 +131,19 @@ Changes Sorted(Changes c) {
   return c;
 }
 
-// libical reads text without an error property anywhere, and each VEVENT has
+// libical finds no more errors in text than in the file it was made from
+// (an empty DESCRIPTION, as some servers write, is one), and each VEVENT has
 // the properties RFC 5545 (3.6.1) asks of it, each as often as it may.
 // (libical's own icalrestriction_check checks nothing of a calendar without
 // METHOD.)
-void ExpectLibicalReads(const std::string& text) {
+void ExpectLibicalReads(const std::string& text, const std::string& from) {
+  icalcomponent* original = icalparser_parse_string(from.c_str());
+  ASSERT_NE(original, nullptr);
+  const int errors = icalcomponent_count_errors(original);
+  icalcomponent_free(original);
   icalcomponent* root = icalparser_parse_string(text.c_str());
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(icalcomponent_count_errors(root), 0) << text;
+  EXPECT_EQ(icalcomponent_count_errors(root), errors) << text;
   for (icalcomponent* e = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
        e != nullptr; e = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
     const auto count = [&](icalproperty_kind kind) {
@@ -173,6 +178,7 @@ constexpr const char* kBerlin = "Europe/Berlin";
 const std::string kStandup = "standup@example.com";
 
 struct EditCase {
+  const char* Fixture;
   const char* Name;
   std::function<void(CalendarSet&)> Edit;
   Changes Expected;
@@ -180,7 +186,8 @@ struct EditCase {
 
 TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
   const std::vector<EditCase> cases = {
-      {"move an event, in another display zone: its own zone is kept",
+      {"office.ics",
+       "move an event, in another display zone: its own zone is kept",
        [](CalendarSet& set) {
          set.MoveEvent("review-2026@example.com", At(2026, 1, 13, 13), At(2026, 1, 13, 14, 30),
                        false, EditScope::ThisOccurrence, "UTC");
@@ -190,7 +197,8 @@ TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
          "SEQUENCE:2"},
         {"DTEND;TZID=Europe/Berlin:20260113T153000", "DTSTAMP:<now>",
          "DTSTART;TZID=Europe/Berlin:20260113T140000", "LAST-MODIFIED:<now>", "SEQUENCE:3"}}},
-      {"resize an event",
+      {"office.ics",
+       "resize an event",
        [](CalendarSet& set) {
          set.MoveEvent("review-2026@example.com", At(2026, 1, 12, 10), At(2026, 1, 12, 12), false,
                        EditScope::ThisOccurrence, kBerlin);
@@ -199,7 +207,8 @@ TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
          "LAST-MODIFIED:20251201T080000Z", "SEQUENCE:2"},
         {"DTEND;TZID=Europe/Berlin:20260112T120000", "DTSTAMP:<now>", "LAST-MODIFIED:<now>",
          "SEQUENCE:3"}}},
-      {"move an occurrence: a new override, a copy of the series' event",
+      {"office.ics",
+       "move an occurrence: a new override, a copy of the series' event",
        [](CalendarSet& set) {
          set.MoveEvent(kStandup + "/20260109T081500Z", At(2026, 1, 9, 11), At(2026, 1, 9, 11, 15),
                        false, EditScope::ThisOccurrence, kBerlin);
@@ -209,14 +218,16 @@ TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
          "DURATION:PT15M", "END:VEVENT", "LAST-MODIFIED:<now>",
          "RECURRENCE-ID;TZID=Europe/Berlin:20260109T091500", "SEQUENCE:1", "SUMMARY:Standup",
          "UID:standup@example.com", "X-EXAMPLE-TEAM:core"}}},
-      {"lengthen an override: DURATION stays the form of its end",
+      {"office.ics",
+       "lengthen an override: DURATION stays the form of its end",
        [](CalendarSet& set) {
          set.MoveEvent(kStandup + "/20260108T081500Z", At(2026, 1, 8, 10), At(2026, 1, 8, 10, 30),
                        false, EditScope::ThisOccurrence, kBerlin);
        },
        {{"DTSTAMP:20251201T080000Z", "DURATION:PT15M", "SEQUENCE:1"},
         {"DTSTAMP:<now>", "DURATION:PT30M", "LAST-MODIFIED:<now>", "SEQUENCE:2"}}},
-      {"move the whole series: its exceptions move with it, the override keeps its time",
+      {"office.ics",
+       "move the whole series: its exceptions move with it, the override keeps its time",
        [](CalendarSet& set) {
          set.MoveEvent(kStandup + "/20260107T081500Z", At(2026, 1, 7, 9, 45), At(2026, 1, 7, 10),
                        false, EditScope::AllOccurrences, kBerlin);
@@ -227,12 +238,14 @@ TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
         {"DTSTAMP:<now>", "DTSTAMP:<now>", "DTSTART;TZID=Europe/Berlin:20260105T094500",
          "EXDATE;TZID=Europe/Berlin:20260106T094500", "LAST-MODIFIED:<now>", "LAST-MODIFIED:<now>",
          "RECURRENCE-ID;TZID=Europe/Berlin:20260108T094500", "SEQUENCE:1", "SEQUENCE:2"}}},
-      {"delete an occurrence: an EXDATE",
+      {"office.ics",
+       "delete an occurrence: an EXDATE",
        [](CalendarSet& set) { set.DeleteEvent(kStandup + "/20260107T081500Z"); },
        {{"DTSTAMP:20251201T080000Z", "SEQUENCE:0"},
         {"DTSTAMP:<now>", "EXDATE;TZID=Europe/Berlin:20260107T091500", "LAST-MODIFIED:<now>",
          "SEQUENCE:1"}}},
-      {"delete an overridden occurrence: the override goes, an EXDATE comes",
+      {"office.ics",
+       "delete an overridden occurrence: the override goes, an EXDATE comes",
        [](CalendarSet& set) { set.DeleteEvent(kStandup + "/20260108T081500Z"); },
        {{"BEGIN:VEVENT", "DTSTAMP:20251201T080000Z", "DTSTAMP:20251201T080000Z",
          "DTSTART;TZID=Europe/Berlin:20260108T100000", "DURATION:PT15M", "END:VEVENT",
@@ -240,28 +253,55 @@ TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
          "SUMMARY:Standup (late)", "UID:standup@example.com"},
         {"DTSTAMP:<now>", "EXDATE;TZID=Europe/Berlin:20260108T091500", "LAST-MODIFIED:<now>",
          "SEQUENCE:1"}}},
-      {"extend an all-day event by a day",
+      {"office.ics",
+       "extend an all-day event by a day",
        [](CalendarSet& set) {
          set.MoveEvent("trip@example.com", At(2026, 1, 14), At(2026, 1, 18), true,
                        EditScope::ThisOccurrence, kBerlin);
        },
        {{"DTEND;VALUE=DATE:20260117", "DTSTAMP:20251201T080000Z"},
         {"DTEND;VALUE=DATE:20260118", "DTSTAMP:<now>", "LAST-MODIFIED:<now>", "SEQUENCE:1"}}},
-      {"delete an event",
+      {"office.ics",
+       "delete an event",
        [](CalendarSet& set) { set.DeleteEvent("trip@example.com"); },
        {{"BEGIN:VEVENT", "DTEND;VALUE=DATE:20260117", "DTSTAMP:20251201T080000Z",
          "DTSTART;VALUE=DATE:20260114", "END:VEVENT", "SUMMARY:Trip to Lyon", "TRANSP:TRANSPARENT",
          "UID:trip@example.com"},
         {}}},
+      // Lines that libical writes otherwise (folded elsewhere, a rule
+      // without its WKST, an empty DESCRIPTION dropped) stay as written.
+      {"google.ics",
+       "move an event whose empty texts libical would drop",
+       [](CalendarSet& set) {
+         set.MoveEvent("0a1b2c3d4e5f@google.com", At(2026, 1, 7, 12, 30), At(2026, 1, 7, 13, 30),
+                       false, EditScope::ThisOccurrence, kBerlin);
+       },
+       {{"DTEND;TZID=Europe/Berlin:20260107T130000", "DTSTAMP:20251215T101500Z",
+         "DTSTART;TZID=Europe/Berlin:20260107T120000", "LAST-MODIFIED:20251215T101500Z",
+         "SEQUENCE:0"},
+        {"DTEND;TZID=Europe/Berlin:20260107T133000", "DTSTAMP:<now>",
+         "DTSTART;TZID=Europe/Berlin:20260107T123000", "LAST-MODIFIED:<now>", "SEQUENCE:1"}}},
+      {"google.ics",
+       "move a series within its day: its rule and attendees as written",
+       [](CalendarSet& set) {
+         set.MoveEvent("7kukuqrfedlm2f9t0vrqpfdd1k@google.com/20260112T130000Z",
+                       At(2026, 1, 12, 15), At(2026, 1, 12, 16), false, EditScope::AllOccurrences,
+                       kBerlin);
+       },
+       {{"DTEND;TZID=Europe/Berlin:20260105T150000", "DTSTAMP:20251215T101500Z",
+         "DTSTART;TZID=Europe/Berlin:20260105T140000", "LAST-MODIFIED:20251215T101500Z",
+         "SEQUENCE:0"},
+        {"DTEND;TZID=Europe/Berlin:20260105T160000", "DTSTAMP:<now>",
+         "DTSTART;TZID=Europe/Berlin:20260105T150000", "LAST-MODIFIED:<now>", "SEQUENCE:1"}}},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Folder folder;
-    const fs::path file = folder.Copy("office.ics");
+    const fs::path file = folder.Copy(c.Fixture);
     const std::string original = ReadText(file);
     CalendarSet set;
     ASSERT_TRUE(set.AddFile(file.string()));
-    ASSERT_TRUE(set.Problems().empty()) << set.Problems()[0].Text();
+    const std::size_t problems = set.Problems().size();
     c.Edit(set);
     EXPECT_TRUE(set.Sources()[0].Modified);
     EXPECT_EQ(ReadText(file), original) << "nothing reaches the file before Save";
@@ -271,11 +311,11 @@ TEST(Edit, EachEditChangesExactlyItsLinesAndTheSavedFileReadsBack) {
     const std::string text = ReadText(file);
     EXPECT_EQ(Diff(original, text), Sorted(c.Expected));
     EXPECT_EQ(text, set.Text(0));
-    ExpectLibicalReads(text);
+    ExpectLibicalReads(text, original);
     // Read back, the file shows what the set showed after the edit.
     CalendarSet back;
     ASSERT_TRUE(back.AddFile(file.string()));
-    EXPECT_TRUE(back.Problems().empty());
+    EXPECT_EQ(back.Problems().size(), problems);
     const auto ids = [](const RangeResult& r) {
       std::vector<std::string> out;
       for (const auto& e : r.Events)
@@ -358,7 +398,7 @@ TEST(Edit, ACreatedEventIsNewAndItsOwn) {
   const std::size_t end = original.size() - std::string_view("END:VCALENDAR\r\n").size();
   EXPECT_EQ(text.substr(0, end), original.substr(0, end));
   EXPECT_EQ(text.substr(text.size() - 27), "END:VEVENT\r\nEND:VCALENDAR\r\n");
-  ExpectLibicalReads(text);
+  ExpectLibicalReads(text, original);
 }
 
 TEST(Edit, RefusedEditsChangeNothing) {
