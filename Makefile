@@ -51,6 +51,7 @@ bench: build
 	$(BUILD)/bin/bench_weekview
 	$(BUILD)/bin/bench_recur
 	$(BUILD)/bin/bench_ical
+	if [ -x $(BUILD)/bin/bench_quick ]; then $(BUILD)/bin/bench_quick; fi
 	$(BUILD)/bin/bench_caldav
 
 install: build
