@@ -59,8 +59,7 @@ struct QuickWeek {
     view.engine()->addImportPath(QStringLiteral(HEBDORA_BENCH_QML_DIR));
     view.resize(kWidth, kHeight);
     view.show();
-    component.setData("import Hebdora\nWeekView { showNowLine: false }",
-                      QUrl());
+    component.setData("import Hebdora\nWeekView { showNowLine: false }", QUrl());
     if (!component.isReady()) {
       std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
       std::exit(1);
