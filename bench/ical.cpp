@@ -21,6 +21,8 @@
 //   load is not timed): the first week shown after a load.
 // BM_Events/N: CalendarSet::Events of one week (the 52 weeks of 2026 in
 //   turn), as the week view's model asks for it: no control, no paint.
+// BM_MoveEvent/N: CalendarSet::MoveEvent of one event by an hour and back,
+//   in turn: one edit, its source loaded again from the edited text.
 // Before the benchmarks the program loads each file in a child process and
 // prints the memory the set holds once loaded (heap in use after the load
 // minus before) and the peak resident size during the load, against the
@@ -268,6 +270,37 @@ void BM_Events(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(events) / static_cast<double>(state.iterations()));
 }
 
+// One move of an event of the week of 12 January 2026 by an hour and back,
+// in turn: what a drag in the week view costs the calendar (the component
+// written anew, the source loaded again from its text). The first edit, which
+// reads the file again and cuts it into its components, is not timed.
+void BM_MoveEvent(benchmark::State& state) {
+  const std::string& path = CalendarFile(static_cast<int>(state.range(0)));
+  hebdora::ical::CalendarSet set;
+  set.AddFile(path);
+  const std::chrono::local_days first{std::chrono::year{2026} / 1 / 12};
+  const hebdora::ical::RangeOptions options{.Zone = "Europe/Berlin"};
+  hebdora::agenda::Event moved;
+  for (const auto& e : set.Events(first, 7, options).Events) {
+    if (!e.allDay && e.id.find('/') == std::string::npos) {
+      moved = e;
+      break;
+    }
+  }
+  if (moved.id.empty()) {
+    state.SkipWithError("no single timed event in the week");
+    return;
+  }
+  int n = 0;
+  const auto move = [&] {
+    const auto shift = std::chrono::hours{n++ % 2 == 0 ? 1 : 0};
+    set.MoveEvent(moved.id, moved.start + shift, moved.end + shift, false,
+                  hebdora::ical::EditScope::ThisOccurrence, "Europe/Berlin");
+  };
+  move();
+  for (auto _ : state) move();
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
   for (int n : {1000, 10000, 100000}) b->Arg(n);
   b->Unit(benchmark::kMillisecond);
@@ -278,6 +311,7 @@ BENCHMARK(BM_Load)->Apply(Cases);
 BENCHMARK(BM_FillWeek)->Apply(Cases);
 BENCHMARK(BM_FillWeekFirst)->Apply(Cases)->Iterations(8);
 BENCHMARK(BM_Events)->Apply(Cases);
+BENCHMARK(BM_MoveEvent)->Apply(Cases);
 
 long StatusKilobytes(const char* field) {
   std::ifstream in("/proc/self/status");
