@@ -3,6 +3,15 @@
 // per event should stay flat (the layout is O(n log n)), within 1.5 times from
 // the smallest to the largest week.
 //
+// Each size is measured twice. BM_LayoutWeek lays out the same events in every
+// iteration, so a small week stays in the processor's caches between
+// iterations (warm) while a large one cannot. BM_LayoutWeekCold lays out a
+// different copy of the same events in each iteration, cycling through
+// enough copies to exceed the last-level cache, so every size starts from
+// memory (cold), as a view's first layout of events just read does. The
+// flatness goal is judged on the cold figures, which measure every size the
+// same way.
+//
 //   bench_layout [--benchmark_repetitions=3 --benchmark_report_aggregates_only=true]
 #include "hebdora/agenda/Layout.h"
 
@@ -54,12 +63,14 @@ std::vector<agenda::Event> Week(int n) {
   return events;
 }
 
-void BM_LayoutWeek(benchmark::State& state) {
-  const std::vector<agenda::Event> events = Week(static_cast<int>(state.range(0)));
+// Lays out inputs[0], inputs[1], ... in turn, one per iteration.
+void LayoutWeeks(benchmark::State& state, const std::vector<std::vector<agenda::Event>>& inputs) {
   std::size_t pieces = 0;
   int lanes = 0;
+  std::size_t next = 0;
   for (auto _ : state) {
-    const agenda::Layout layout = agenda::layoutRange(events, kWeek);
+    const agenda::Layout layout = agenda::layoutRange(inputs[next], kWeek);
+    next = next + 1 == inputs.size() ? 0 : next + 1;
     pieces = layout.pieces.size();
     lanes = layout.lanes;
     benchmark::DoNotOptimize(layout.pieces.data());
@@ -71,8 +82,29 @@ void BM_LayoutWeek(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["pieces"] = static_cast<double>(pieces);
   state.counters["lanes"] = lanes;
+  state.counters["copies"] = static_cast<double>(inputs.size());
+}
+
+void BM_LayoutWeek(benchmark::State& state) {
+  LayoutWeeks(state, {Week(static_cast<int>(state.range(0)))});
 }
 BENCHMARK(BM_LayoutWeek)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Copies of the week whose events and ids together take at least 256 MiB,
+// several times any last-level cache of this machine, so that none of them is still cached when
+// its turn comes again. Each copy owns its strings.
+void BM_LayoutWeekCold(benchmark::State& state) {
+  const std::vector<agenda::Event> week = Week(static_cast<int>(state.range(0)));
+  std::size_t bytes = 0;
+  for (const agenda::Event& event : week)
+    bytes += sizeof event + event.id.capacity() + event.title.capacity() +
+             event.location.capacity() + event.calendar.capacity();
+  constexpr std::size_t kColdBytes = std::size_t{256} << 20;
+  const std::size_t copies = std::max<std::size_t>(2, (kColdBytes + bytes - 1) / bytes);
+  const std::vector<std::vector<agenda::Event>> inputs(copies, week);
+  LayoutWeeks(state, inputs);
+}
+BENCHMARK(BM_LayoutWeekCold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One day laid out again alone, as a view does when only that day changed.
 void BM_LayoutDay(benchmark::State& state) {
@@ -111,7 +143,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
       if (small == byArg.end() || large == byArg.end() || small->second <= 0) continue;
       std::printf("%s: cost per event at 100,000 / at 1,000 = %.2f%s\n", name.c_str(),
                   large->second / small->second,
-                  name == "BM_LayoutWeek" ? " (goal: at most 1.5)" : "");
+                  name == "BM_LayoutWeekCold" ? " (goal: at most 1.5)" : "");
     }
   }
 
