@@ -127,10 +127,20 @@ IdPrefix PrefixOf(const std::string& id) {
   return prefix;
 }
 
+// A timed piece before placing, in 12 bytes, so that a crowded day's pieces
+// stay in the core's cache while they are sorted and placed.
+struct DayPiece {
+  std::uint32_t event = 0;
+  std::uint16_t startMinute = 0;
+  std::uint16_t endMinute = 0;
+  bool continuesBefore = false;
+  bool continuesAfter = false;
+};
+
 // One day's pieces, and beside each the prefix of its event's id, taken
 // while the events are read in order.
 struct DayPieces {
-  std::vector<TimedPiece> pieces;
+  std::vector<DayPiece> pieces;
   std::vector<IdPrefix> ids;
 };
 
@@ -151,6 +161,8 @@ struct Collected {
 
 Collected Collect(std::span<const Event> events, LocalDate first, int dayCount,
                   const LayoutOptions& options, bool pieces, bool bars) {
+  // Pieces keep their event's index in 32 bits.
+  if (events.size() > UINT32_MAX) throw std::length_error("too many events to lay out");
   Collected collected;
   collected.days.resize(static_cast<std::size_t>(dayCount));
   const LocalDate last = first + days{dayCount - 1};
@@ -176,18 +188,19 @@ Collected Collect(std::span<const Event> events, LocalDate first, int dayCount,
     for (LocalDate date = from; date <= to; date += days{1}) {
       const LocalTime dayStart{date};
       const LocalTime dayEnd{date + days{1}};
-      TimedPiece piece;
-      piece.event = index;
-      piece.day = static_cast<int>((date - first).count());
+      DayPiece piece;
+      piece.event = static_cast<std::uint32_t>(index);
       piece.continuesBefore = extent.start < dayStart;
       piece.continuesAfter = extent.end > dayEnd;
-      piece.startMinute = piece.continuesBefore
-                              ? 0
-                              : static_cast<int>(floor<minutes>(extent.start - dayStart).count());
-      piece.endMinute = extent.end >= dayEnd
-                            ? kDayMinutes
-                            : static_cast<int>(floor<minutes>(extent.end - dayStart).count());
-      DayPieces& day = collected.days[static_cast<std::size_t>(piece.day)];
+      piece.startMinute =
+          piece.continuesBefore
+              ? 0
+              : static_cast<std::uint16_t>(floor<minutes>(extent.start - dayStart).count());
+      piece.endMinute =
+          extent.end >= dayEnd
+              ? kDayMinutes
+              : static_cast<std::uint16_t>(floor<minutes>(extent.end - dayStart).count());
+      DayPieces& day = collected.days[static_cast<std::size_t>((date - first).count())];
       day.pieces.push_back(piece);
       day.ids.push_back(id);
     }
@@ -248,9 +261,9 @@ std::vector<std::uint32_t> CountingSort(const std::vector<std::uint32_t>& items,
 
 // Places one day's pieces (sorted, columns, clusters, spans) and appends
 // them to out in their order.
-void PlaceDay(const DayPieces& day, std::span<const Event> events, const LayoutOptions& options,
-              std::vector<TimedPiece>& out) {
-  const std::vector<TimedPiece>& pieces = day.pieces;
+void PlaceDay(const DayPieces& day, int dayIndex, std::span<const Event> events,
+              const LayoutOptions& options, std::vector<TimedPiece>& out) {
+  const std::vector<DayPiece>& pieces = day.pieces;
   if (pieces.empty()) return;
   if (pieces.size() > UINT32_MAX) throw std::length_error("too many events on one day");
   const std::size_t count = pieces.size();
@@ -259,8 +272,8 @@ void PlaceDay(const DayPieces& day, std::span<const Event> events, const LayoutO
   // stay in the cache however many pieces a day has.
   std::vector<std::uint16_t> start(count), end(count);
   for (std::size_t i = 0; i < count; ++i) {
-    start[i] = static_cast<std::uint16_t>(pieces[i].startMinute);
-    end[i] = static_cast<std::uint16_t>(pieces[i].endMinute);
+    start[i] = pieces[i].startMinute;
+    end[i] = pieces[i].endMinute;
   }
   std::vector<std::uint32_t> all(count);
   for (std::size_t i = 0; i < count; ++i) all[i] = static_cast<std::uint32_t>(i);
@@ -363,7 +376,14 @@ void PlaceDay(const DayPieces& day, std::span<const Event> events, const LayoutO
   }
   out.reserve(out.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
-    TimedPiece& piece = out.emplace_back(pieces[order[i]]);
+    const DayPiece& from = pieces[order[i]];
+    TimedPiece& piece = out.emplace_back();
+    piece.event = from.event;
+    piece.day = dayIndex;
+    piece.startMinute = from.startMinute;
+    piece.endMinute = from.endMinute;
+    piece.continuesBefore = from.continuesBefore;
+    piece.continuesAfter = from.continuesAfter;
     piece.column = column[i];
     piece.span = span[i];
     piece.columns = columns[i];
@@ -435,7 +455,8 @@ Layout layoutRange(std::span<const Event> events, const DayRange& range,
   std::size_t total = 0;
   for (const DayPieces& day : collected.days) total += day.pieces.size();
   layout.pieces.reserve(total);
-  for (const DayPieces& day : collected.days) PlaceDay(day, events, options, layout.pieces);
+  for (std::size_t day = 0; day < collected.days.size(); ++day)
+    PlaceDay(collected.days[day], static_cast<int>(day), events, options, layout.pieces);
   layout.bars = PackBars(events, std::move(collected.bars), layout.lanes);
   return layout;
 }
@@ -446,7 +467,7 @@ std::vector<TimedPiece> layoutDay(std::span<const Event> events, LocalDate date,
   Check(options);
   Collected collected = Collect(events, date, 1, options, true, false);
   std::vector<TimedPiece> pieces;
-  PlaceDay(collected.days.front(), events, options, pieces);
+  PlaceDay(collected.days.front(), 0, events, options, pieces);
   return pieces;
 }
 
