@@ -35,6 +35,8 @@
 #include "hebdora/qt/EventRoles.h"
 #include "hebdora/qt/THebdoraWidget.h"
 #include "hebdora/qt/WeekView.h"
+#include "hebdora/qt/caldav/CalDavClient.h"
+#include "hebdora/qt/caldav/CalDavModel.h"
 
 namespace hebdora::demo {
 
@@ -90,6 +92,11 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   open->setShortcut(QKeySequence::Open);
   QAction* save = file->addAction(QStringLiteral("&Save"), this, &DemoWindow::saveCalendars);
   save->setShortcut(QKeySequence::Save);
+  file->addAction(QStringLiteral("Add &CalDAV account..."), this, &DemoWindow::askForCalDavAccount);
+  QAction* sync = file->addAction(QStringLiteral("&Sync now"), this, [this] {
+    if (m_client) m_client->refresh();
+  });
+  sync->setShortcut(QKeySequence::Refresh);
   file->addAction(QStringLiteral("&Print week view to PDF..."), this, &DemoWindow::printWeekToPdf);
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
@@ -108,6 +115,9 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   m_click = new QLabel(this);
   statusBar()->addWidget(m_hover, 1);
   statusBar()->addPermanentWidget(m_click);
+  m_sync = new QLabel(this);
+  m_sync->hide();
+  statusBar()->addPermanentWidget(m_sync);
   m_hover->setText(QStringLiteral("Point at an appointment; click for the date and time."));
 
   THebdora& week = m_calendar->control();
@@ -259,15 +269,24 @@ QWidget* DemoWindow::makeWeekViewTab() {
 }
 
 void DemoWindow::askNewEvent(const QDateTime& start, const QDateTime& end, bool allDay) {
+  const bool dav = m_davModel && m_view->model() == m_davModel;
   const auto& sources = m_model->calendars().Sources();
   QDialog dialog(this);
   dialog.setWindowTitle(QStringLiteral("New event"));
   auto* form = new QFormLayout(&dialog);
   auto* title = new QLineEdit(QStringLiteral("New event"), &dialog);
   auto* calendar = new QComboBox(&dialog);
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (!sources[i].ReadOnly)
-      calendar->addItem(QString::fromStdString(sources[i].Name), static_cast<int>(i));
+  if (dav) {
+    // The account's writable calendars.
+    for (const CalDavCalendar& c : m_client->calendars()) {
+      if (!c.readOnly && m_client->isCalendarEnabled(c.url))
+        calendar->addItem(c.displayName, c.url);
+    }
+  } else {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (!sources[i].ReadOnly)
+        calendar->addItem(QString::fromStdString(sources[i].Name), static_cast<int>(i));
+    }
   }
   auto* from = new QDateTimeEdit(start, &dialog);
   auto* to = new QDateTimeEdit(allDay ? end.addDays(-1) : end, &dialog);
@@ -297,9 +316,11 @@ void DemoWindow::askNewEvent(const QDateTime& start, const QDateTime& end, bool 
       whole ? QDateTime(from->date(), QTime(0, 0), start.timeZone()) : from->dateTime();
   const QDateTime last =
       whole ? QDateTime(to->date().addDays(1), QTime(0, 0), start.timeZone()) : to->dateTime();
-  if (m_model->createEvent(calendar->currentData().toInt(), first, last, whole, title->text())
-          .isEmpty())
-    statusBar()->showMessage(QStringLiteral("The event was not created"), 5000);
+  const QString uid = dav ? m_davModel->createEvent(calendar->currentData().toUrl(), first, last,
+                                                    whole, title->text())
+                          : m_model->createEvent(calendar->currentData().toInt(), first, last,
+                                                 whole, title->text());
+  if (uid.isEmpty()) statusBar()->showMessage(QStringLiteral("The event was not created"), 5000);
 }
 
 void DemoWindow::deleteEvent(const QModelIndex& index) {
@@ -307,8 +328,9 @@ void DemoWindow::deleteEvent(const QModelIndex& index) {
   if (QMessageBox::question(this, QStringLiteral("Delete event"),
                             QStringLiteral("Delete %1?").arg(title)) != QMessageBox::Yes)
     return;
-  if (!m_model->removeEvent(index))
-    statusBar()->showMessage(QStringLiteral("%1 was not deleted").arg(title), 5000);
+  const bool removed = m_davModel && index.model() == m_davModel ? m_davModel->removeEvent(index)
+                                                                 : m_model->removeEvent(index);
+  if (!removed) statusBar()->showMessage(QStringLiteral("%1 was not deleted").arg(title), 5000);
 }
 
 void DemoWindow::showEventMenu(const QModelIndex& index, const QDateTime& at,

@@ -2,17 +2,21 @@
 // The demo's main window, two tabs over the same calendars: the classic week
 // calendar with the sample appointments, week navigation and a user filter,
 // and the week view with the sample calendars of dated events, a locale
-// chooser and a zoom; a status bar, and File > Open calendar... for real
-// calendars.
+// chooser and a zoom; a status bar, File > Open calendar... for real
+// calendars and File > Add CalDAV account... for a server's, with a list of
+// its calendars, a sync indicator and a dialog for conflicting edits.
 #pragma once
 
 #include <QDate>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
+#include <QUrl>
 
 class QComboBox;
+class QDockWidget;
 class QLabel;
+class QListWidget;
 class QSlider;
 class QModelIndex;
 class QPoint;
@@ -20,6 +24,10 @@ class QTabWidget;
 class QUndoStack;
 
 namespace hebdora {
+class CalDavClient;
+class CalDavModel;
+struct CalDavChange;
+struct CalDavResource;
 class CalendarFeed;
 class CalendarModel;
 class THebdoraWidget;
@@ -59,7 +67,24 @@ class DemoWindow : public QMainWindow {
   // colours. Gives the problems of the load as "file:line: message" lines.
   QStringList openCalendars(const QStringList& files);
 
+  // Shows the calendars of a CalDAV account in the week view (editable where
+  // the server allows), in place of the files, and lists them in the
+  // Calendars dock. The password stays in memory, with the client only. A
+  // second account replaces the first. False, with why, for a URL the
+  // client refuses (not http(s), user information in it, plain http to a
+  // host that is not this machine).
+  bool addCalDavAccount(const QUrl& url, const QString& user, const QString& password,
+                        QString* why = nullptr);
+  CalDavClient* calDavClient() const noexcept { return m_client; }
+  CalDavModel* calDavModel() const noexcept { return m_davModel; }
+  QListWidget& calendarList() noexcept { return *m_davList; }
+  QLabel& syncIndicator() noexcept { return *m_sync; }
+
  private:
+  void askForCalDavAccount();
+  void listCalDavCalendars();
+  void showSyncState();
+  void showConflict(const CalDavChange& local, const CalDavResource& server);
   void showWeekTitle(const QDate& first);
   void filterUsers(int index);
   void showClickedTime(const QDateTime& when);
@@ -91,6 +116,12 @@ class DemoWindow : public QMainWindow {
   QSlider* m_zoom = nullptr;
   QLabel* m_viewWeek = nullptr;
   QUndoStack* m_undo = nullptr;
+  CalDavClient* m_client = nullptr;
+  CalDavModel* m_davModel = nullptr;
+  QDockWidget* m_davDock = nullptr;
+  QListWidget* m_davList = nullptr;
+  QLabel* m_sync = nullptr;
+  QString m_syncError;            // the last error of the account, until the next good sync
   bool m_sampleCalendars = true;  // the model shows the built-in sample, not opened files
 };
 

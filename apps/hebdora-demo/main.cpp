@@ -12,12 +12,15 @@
 //   --quick            the week view of the QML module (Qt Quick) instead of the
 //                      widgets' window (with --ics, --week, --locale, --screenshot,
 //                      --quit-after)
+//   --caldav URL       show a CalDAV account's calendars, as File > Add CalDAV account... does,
+//                      with --user NAME and --password-file FILE (its first line; never shown)
 //
 // Exit codes: 0 normal end, 1 the screenshot could not be taken or written
 // (also when --quit-after comes first), 2 bad command line.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QPixmap>
 #include <QTimer>
@@ -97,6 +100,16 @@ struct CommandLine {
       QStringLiteral("FILE")};
   QCommandLineOption quick{QStringLiteral("quick"),
                            QStringLiteral("The week view in Qt Quick (the QML module Hebdora).")};
+  QCommandLineOption caldav{
+      QStringLiteral("caldav"),
+      QStringLiteral("Show the calendars of the CalDAV server or account URL in the week view."),
+      QStringLiteral("URL")};
+  QCommandLineOption user{QStringLiteral("user"), QStringLiteral("The user name for --caldav."),
+                          QStringLiteral("NAME")};
+  QCommandLineOption passwordFile{
+      QStringLiteral("password-file"),
+      QStringLiteral("The file whose first line is the password for --caldav."),
+      QStringLiteral("FILE")};
   CommandLine() {
     parser.setApplicationDescription(
         QStringLiteral("The Hebdora week calendar with a sample week."));
@@ -112,6 +125,9 @@ struct CommandLine {
 #ifdef HEBDORA_DEMO_QUICK
     parser.addOption(quick);
 #endif
+    parser.addOption(caldav);
+    parser.addOption(user);
+    parser.addOption(passwordFile);
   }
 };
 
@@ -192,6 +208,10 @@ int main(int argc, char* argv[]) {
 
 #ifdef HEBDORA_DEMO_QUICK
   if (parser.isSet(line.quick)) {
+    if (parser.isSet(line.caldav)) {
+      std::fprintf(stderr, "hebdora-demo: --caldav is for the widgets' window, not --quick\n");
+      return 2;
+    }
     hebdora::demo::QuickDemoOptions options;
     options.files = parser.values(line.ics);
     options.week = week.isValid() ? week.toString(Qt::ISODate) : QString();
@@ -225,6 +245,30 @@ int main(int argc, char* argv[]) {
   // What cannot be read is told, and the rest of the calendars are shown.
   for (const QString& problem : window.openCalendars(parser.values(line.ics)))
     std::fprintf(stderr, "hebdora-demo: %s\n", qPrintable(problem));
+  if (parser.isSet(line.caldav)) {
+    QString password;
+    if (parser.isSet(line.passwordFile)) {
+      QFile file(parser.value(line.passwordFile));
+      if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "hebdora-demo: --password-file: cannot read %s\n",
+                     qPrintable(parser.value(line.passwordFile)));
+        return 2;
+      }
+      password = QString::fromUtf8(file.readLine(4096))
+                     .remove(QLatin1Char('\n'))
+                     .remove(QLatin1Char('\r'));
+    }
+    QString why;
+    const QUrl url(parser.value(line.caldav), QUrl::StrictMode);
+    if (!window.addCalDavAccount(url, parser.value(line.user), password, &why)) {
+      std::fprintf(stderr, "hebdora-demo: --caldav: %s\n", qPrintable(why));
+      return 2;
+    }
+    if (week.isValid()) window.weekView().setWeek(week);
+  } else if (parser.isSet(line.user) || parser.isSet(line.passwordFile)) {
+    std::fprintf(stderr, "hebdora-demo: --user and --password-file belong to --caldav\n");
+    return 2;
+  }
   window.resize(1100, 800);
   window.show();
   if (parser.isSet(line.printPdf)) {

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,11 @@ class CalDavModel::Private {
       if (text == entries[i].sent) continue;
       entries[i].sent = text;
       queueing = true;
-      client->put(entries[i].resource, QByteArray::fromStdString(text), entries[i].etag);
+      // A resource left without components goes.
+      if (text.find("BEGIN:VEVENT") == std::string::npos)
+        client->remove(entries[i].resource, entries[i].etag);
+      else
+        client->put(entries[i].resource, QByteArray::fromStdString(text), entries[i].etag);
       queueing = false;
     }
   }
@@ -241,6 +246,38 @@ bool CalDavModel::setData(const QModelIndex& index, const QVariant& value, int r
 bool CalDavModel::setItemData(const QModelIndex& index, const QMap<int, QVariant>& roles) {
   if (!(flags(index) & Qt::ItemIsEditable)) return false;
   if (!d->inner.setItemData(d->inner.index(index.row()), roles)) return false;
+  d->queueEdits();
+  return true;
+}
+
+QString CalDavModel::createEvent(const QUrl& calendar, const QDateTime& start, const QDateTime& end,
+                                 bool allDay, const QString& title) {
+  const QList<CalDavCalendar> calendars =
+      d->client ? d->client->calendars() : QList<CalDavCalendar>();
+  const auto it = std::find_if(calendars.begin(), calendars.end(),
+                               [&](const CalDavCalendar& c) { return c.url == calendar; });
+  if (it == calendars.end() || it->readOnly) {
+    Q_EMIT editFailed({}, it == calendars.end() ? QStringLiteral("no such calendar")
+                                                : QStringLiteral("the calendar is read-only"));
+    return {};
+  }
+  // The event is made in a calendar of its own: the new resource.
+  CalendarModel scratch;
+  scratch.setTimeZone(d->inner.timeZone());
+  QObject::connect(&scratch, &CalendarModel::editFailed, this, &CalDavModel::editFailed);
+  scratch.addText(
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Hebdora//CalDavModel//EN\r\n"
+      "END:VCALENDAR\r\n",
+      it->displayName);
+  const QString uid = scratch.createEvent(0, start, end, allDay, title);
+  if (uid.isEmpty()) return {};
+  d->client->putNew(calendar, uid, QByteArray::fromStdString(scratch.calendars().Text(0)));
+  return uid;
+}
+
+bool CalDavModel::removeEvent(const QModelIndex& index) {
+  if (!(flags(index) & Qt::ItemIsEditable)) return false;
+  if (!d->inner.removeEvent(d->inner.index(index.row()))) return false;
   d->queueEdits();
   return true;
 }

@@ -154,6 +154,41 @@ TEST_P(CalDavModelTest, EditsAreWrittenBackAndSeenByASecondClient) {
   EXPECT_EQ(there.data(EndRole).toDateTime().toUTC(), at(19));
 }
 
+TEST_P(CalDavModelTest, CreatedAndDeletedEventsReachTheServer) {
+  auto client = Client();
+  auto model = Model(*client);
+  QSignalSpy written(client.get(), &CalDavClient::changeWritten);
+  const QString uid = model->createEvent(
+      server->calendar(), QDateTime(QDate(2026, 1, 15), QTime(12, 0), QTimeZone::utc()),
+      QDateTime(QDate(2026, 1, 15), QTime(13, 0), QTimeZone::utc()), false,
+      QStringLiteral("Lunch"));
+  ASSERT_FALSE(uid.isEmpty());
+  EXPECT_GE(RowOf(*model, QStringLiteral("Lunch")), 0);  // shown while it is sent
+  // One occurrence of the series goes (the resource stays, with an EXDATE);
+  // the single event's resource goes entirely.
+  ASSERT_TRUE(model->removeEvent(model->index(RowOf(*model, QStringLiteral("Standup")), 0)));
+  ASSERT_TRUE(model->removeEvent(model->index(RowOf(*model, QStringLiteral("Call")), 0)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return written.count() == 3; }, kWait));
+  EXPECT_TRUE(client->pendingChanges().isEmpty());
+  EXPECT_EQ(Titles(*model), (QStringList{"Lunch", "Standup"}));
+
+  EXPECT_TRUE(ServerText("standup.ics").contains("EXDATE"));
+  EXPECT_EQ(Http("GET", Member(server->calendar(), "call.ics"), {}, {}, server->user(),
+                 server->password())
+                .status,
+            404);
+  auto second = Client();
+  auto seen = Model(*second);
+  EXPECT_EQ(Titles(*seen), (QStringList{"Lunch", "Standup"}));
+  // A calendar the client does not have is refused.
+  QSignalSpy failed(model.get(), &CalDavModel::editFailed);
+  EXPECT_TRUE(model
+                  ->createEvent(server->root(), QDateTime(kWeek, QTime(9, 0), kUtc),
+                                QDateTime(kWeek, QTime(10, 0), kUtc), false, QStringLiteral("x"))
+                  .isEmpty());
+  EXPECT_EQ(failed.count(), 1);
+}
+
 TEST_P(CalDavModelTest, ConflictCarriesBothVersionsAndTheEditStaysShown) {
   auto client = Client();
   auto model = Model(*client);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// hebdora-render --caldav against Radicale on the loopback interface: the
-// week of a server's calendars painted and exported, and the password kept
-// out of everything the program writes.
+// hebdora-render --caldav and hebdora-demo --caldav against Radicale on the
+// loopback interface: the week of a server's calendars painted and
+// exported, and the password kept out of everything the programs write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,11 +20,13 @@ using apps_test::ProgramRun;
 using apps_test::ReadFile;
 using apps_test::RunResult;
 
-class RenderCalDav : public ProgramRun {
+// A program run against a Radicale with one calendar of one event.
+class CalDavProgram : public ProgramRun {
  protected:
-  RenderCalDav() : ProgramRun("hebdora-render") {}
+  explicit CalDavProgram(const char* name) : ProgramRun(name) {}
   void SetUp() override {
     ProgramRun::SetUp();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     server = std::make_unique<DavServer>(ServerKind::Radicale);
     ASSERT_TRUE(server->start()) << server->error().toStdString();
     Http("PROPFIND", server->root(), {}, {{"Depth", "0"}}, server->user(), server->password());
@@ -62,6 +64,16 @@ class RenderCalDav : public ProgramRun {
   }
 
   std::unique_ptr<DavServer> server;
+};
+
+class RenderCalDav : public CalDavProgram {
+ protected:
+  RenderCalDav() : CalDavProgram("hebdora-render") {}
+};
+
+class DemoCalDav : public CalDavProgram {
+ protected:
+  DemoCalDav() : CalDavProgram("hebdora-demo") {}
 };
 
 TEST_F(RenderCalDav, PaintsAndExportsTheWeekOfTheServersCalendars) {
@@ -109,6 +121,27 @@ TEST_F(RenderCalDav, RefusedAccountsExitWithTheReasonAndNoPassword) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.ics"));
     ExpectNoPassword(r);
+  }
+}
+
+TEST_F(DemoCalDav, ShowsTheAccountOrRefusesItWithoutThePassword) {
+  auto args = Account();
+  args.insert(args.end(), {"--tab", "week", "--week", "2026-01-14", "--quit-after", "3000"});
+  const RunResult shown = Run(args);
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  ExpectNoPassword(shown);
+
+  const std::string secret = server->password().toStdString();
+  const std::vector<std::string> refused[] = {
+      {"--caldav", "http://192.0.2.1/dav/", "--user", "ann", "--password-file", "password"},
+      {"--caldav", "http://ann:" + secret + "@127.0.0.1:1/"},
+      {"--caldav", server->root().toString().toStdString(), "--password-file", "missing"},
+      {"--user", "ann"},
+  };
+  for (const auto& r : refused) {
+    const RunResult run = Run(r);
+    EXPECT_EQ(run.exitCode, 2) << r[1] << ": " << run.err;
+    ExpectNoPassword(run);
   }
 }
 

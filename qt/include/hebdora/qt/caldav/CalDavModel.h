@@ -61,6 +61,16 @@ class HEBDORAQTCALDAV_EXPORT CalDavModel : public QAbstractListModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   bool setItemData(const QModelIndex& index, const QMap<int, QVariant>& roles) override;
 
+  // A new event in the calendar collection calendar (one of the client's,
+  // writable), queued as a new resource (CalDavClient::putNew); its uid, or
+  // empty when it is refused (editFailed says why).
+  QString createEvent(const QUrl& calendar, const QDateTime& start, const QDateTime& end,
+                      bool allDay, const QString& title);
+  // Deletes the event of index (the occurrence or the series, as editScope
+  // says): its resource is written without it, or deleted when nothing is
+  // left of it. False when it is refused.
+  bool removeEvent(const QModelIndex& index);
+
   CalDavClient* client() const noexcept;
   // The calendar collection and the resource of a row; empty for an index
   // that is not one of the model's.
