@@ -28,6 +28,7 @@ using namespace caldav;
 namespace {
 
 constexpr int kMaxRedirects = 5;
+constexpr qsizetype kMultigetHrefs = 200;
 constexpr qsizetype kMaxErrorText = 2000;
 
 bool IsLoopback(const QString& host) {
@@ -70,6 +71,10 @@ struct Calendar {
   QString ctag;
   QMap<QString, Held> resources;       // by Key()
   QList<QPair<QDate, QDate>> covered;  // day windows fetched, end exclusive
+  // The members' ETags at the last listing (without sync tokens), held or
+  // not: a member outside the ranges is fetched only once it changes.
+  QMap<QString, QByteArray> listed;
+  bool listedOnce = false;
   bool syncing = false;
 };
 
@@ -598,14 +603,22 @@ class HEBDORAQTCALDAV_NO_EXPORT CalDavClient::Private {
           if (!multistatus(reply, &ms)) return syncDone(url);
           QStringList changed;
           QSet<QString> present;
+          QMap<QString, QByteArray> listed;
           for (const Response& resp : ms.responses) {
             const QUrl member = reply.url.resolved(QUrl(resp.href));
             const Property* etag = resp.found(kDav, "getetag");
             if (Key(member) == Key(url) || !etag) continue;
-            present.insert(Key(member));
-            const auto it = c->resources.constFind(Key(member));
-            if (it == c->resources.constEnd() || it->etag != etag->text.trimmed().toUtf8())
-              changed << member.path(QUrl::FullyEncoded);
+            const QString key = Key(member);
+            const QByteArray now = etag->text.trimmed().toUtf8();
+            present.insert(key);
+            listed.insert(key, now);
+            const auto it = c->resources.constFind(key);
+            // A member not held lies outside the ranges fetched so far,
+            // unless it is new or changed since the last listing.
+            const bool wanted = it != c->resources.constEnd()
+                                    ? it->etag != now
+                                    : c->listedOnce && c->listed.value(key) != now;
+            if (wanted) changed << member.path(QUrl::FullyEncoded);
           }
           bool removed = false;
           // Only a whole listing tells what is gone.
@@ -620,9 +633,11 @@ class HEBDORAQTCALDAV_NO_EXPORT CalDavClient::Private {
             }
           }
           const bool whole = ms.error.isEmpty();
-          fetchChanged(url, changed, removed, [this, url, ctag, token, whole](bool ok) {
+          fetchChanged(url, changed, removed, [this, url, ctag, token, whole, listed](bool ok) {
             if (Calendar* c = calendarOf(url); c && ok && whole) {
               c->ctag = ctag;
+              c->listed = listed;
+              c->listedOnce = true;
               if (!token.isEmpty()) {
                 c->syncToken = token;
                 c->info.syncTokens = true;
@@ -640,14 +655,21 @@ class HEBDORAQTCALDAV_NO_EXPORT CalDavClient::Private {
       done(true);
       return;
     }
-    xml("REPORT", url, "1", MultigetBody(hrefs),
-        [this, url, done = std::move(done)](const Reply& reply) {
+    // At most kMultigetHrefs a request, one after the other, so that no
+    // answer grows with the number of changes beyond the response bound.
+    const QStringList now = hrefs.mid(0, kMultigetHrefs);
+    const QStringList rest = hrefs.mid(kMultigetHrefs);
+    xml("REPORT", url, "1", MultigetBody(now),
+        [this, url, rest, done = std::move(done)](const Reply& reply) mutable {
           Calendar* c = calendarOf(url);
           MultiStatus ms;
           if (!c || !multistatus(reply, &ms)) return done(false);
           takeAll(*c, reply, ms);
-          Q_EMIT q->resourcesChanged(url);
-          done(ms.error.isEmpty());
+          if (!ms.error.isEmpty() || rest.isEmpty()) {
+            Q_EMIT q->resourcesChanged(url);
+            return done(ms.error.isEmpty());
+          }
+          fetchChanged(url, rest, false, std::move(done));
         });
   }
 
@@ -671,7 +693,11 @@ class HEBDORAQTCALDAV_NO_EXPORT CalDavClient::Private {
     root[QStringLiteral("version")] = 1;
     root[QStringLiteral("changes")] = changes;
     QSaveFile f(journal);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson()) < 0 || !f.commit())
+    // The changes are the user's calendar data: readable by the user only.
+    const bool ok = f.open(QIODevice::WriteOnly) &&
+                    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                    f.write(QJsonDocument(root).toJson()) >= 0 && f.commit();
+    if (!ok)
       Q_EMIT q->problem(QStringLiteral("%1: the queue of changes could not be saved: %2")
                             .arg(journal, f.errorString()));
   }

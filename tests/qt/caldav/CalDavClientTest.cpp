@@ -314,6 +314,8 @@ TEST_P(CalDavServerTest, ServerStoppedDuringSyncKeepsDataAndQueue) {
   EXPECT_EQ(client->fillSet(set), 3);
   ASSERT_EQ(client->pendingChanges().size(), 1);
   QFile f(journal);
+  EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray saved = f.readAll();
   EXPECT_FALSE(saved.contains(server->password().toUtf8()));
@@ -541,6 +543,16 @@ TEST(CalDavClientTest, WithoutSyncTokensComparesCtagAndEtags) {
   const CalDavClient::Statistics again = client.statistics();
   ASSERT_TRUE(refresh());
   EXPECT_EQ(client.statistics().requests - again.requests, 1u);
+
+  // 250 new members: two multigets, of 200 and of 50.
+  ctag = "c3";
+  for (int i = 0; i < 250; ++i) etags["/home/cal/n" + QByteArray::number(i) + ".ics"] = "\"1\"";
+  const qsizetype before = server.received.size();
+  ASSERT_TRUE(refresh());
+  EXPECT_EQ(server.received.size() - before, 4);
+  EXPECT_EQ(server.received[before + 2].count("<D:href>"), 200);
+  EXPECT_EQ(server.received[before + 3].count("<D:href>"), 50);
+  EXPECT_EQ(client.resources(client.calendars().front().url).size(), 252);
 }
 
 TEST(CalDavClientTest, ServerThatNeverAnswersTimesOut) {
