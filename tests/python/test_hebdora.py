@@ -223,7 +223,8 @@ class WeekViewTest(unittest.TestCase):
 
 
 class ExceptionInSlotTest(unittest.TestCase):
-    """PyQt6 calls qFatal for an exception a slot leaves unhandled unless
+    """PyQt6 calls qFatal for an exception a slot (or a Python override of a
+    virtual) leaves unhandled unless
     sys.excepthook is replaced; with a hook the process goes on."""
 
     def test_process_survives_with_excepthook(self):
@@ -249,6 +250,27 @@ class ExceptionInSlotTest(unittest.TestCase):
         # The other slot still ran each time, and the view still works.
         self.assertEqual(len(after.calls), 2)
         self.assertEqual(view.week(), after.calls[1][0])
+
+    def test_process_survives_an_exception_in_a_virtual(self):
+        class Failing(hebdora.WeekView):
+            def indexAt(self, point):
+                raise ValueError("indexAt failed")
+
+        seen = []
+        previous = sys.excepthook
+        sys.excepthook = lambda kind, value, tb: seen.append(value)
+        try:
+            view = Failing()
+            view.resize(600, 500)
+            view.show()
+            QTest.qWaitForWindowExposed(view)
+            # Qt asks the view for the event under a click: the Python override raises.
+            QTest.mouseClick(view.viewport(), Qt.MouseButton.LeftButton, pos=QPoint(300, 300))
+        finally:
+            sys.excepthook = previous
+        self.assertTrue(seen)
+        self.assertTrue(all(isinstance(e, ValueError) for e in seen))
+        self.assertEqual(view.days(), 7)
 
 
 ICS = b"""BEGIN:VCALENDAR
