@@ -223,9 +223,9 @@ class WeekViewTest(unittest.TestCase):
 
 
 class ExceptionInSlotTest(unittest.TestCase):
-    """PyQt6 calls qFatal for an exception a slot (or a Python override of a
-    virtual) leaves unhandled unless
-    sys.excepthook is replaced; with a hook the process goes on."""
+    """PyQt6 calls qFatal for an exception that a slot (or a Python override
+    of a virtual) leaves unhandled, unless sys.excepthook is replaced; with a
+    hook the process goes on."""
 
     def test_process_survives_with_excepthook(self):
         seen = []
