@@ -178,7 +178,13 @@ TEST(WallTime, ALengthOfThousandsOfYearsFarAheadIsBoundByOccurrences) {
   // Every occurrence since 2000 still lasts: the first 500 are shown and the cut named.
   const CalendarSet set = OneEvent(
       "DTSTART;TZID=Europe/Berlin:20000101T090000\r\nDURATION:P1000000D\r\nRRULE:FREQ=YEARLY\r\n");
-  const RangeResult r = set.Events(DayOf(Wall("25000101T000000")), 7, {.Zone = "UTC"});
+  // The walk over five centuries is the heaviest fill of these tests (tens of
+  // milliseconds, many times that under the sanitizers on a loaded machine):
+  // bound it by steps, not by the clock, so that only the occurrence bound
+  // can cut it.
+  const RangeResult r =
+      set.Events(DayOf(Wall("25000101T000000")), 7,
+                 {.Zone = "UTC", .Budget = std::chrono::hours{1}, .MaxSteps = 1000000});
   EXPECT_EQ(r.Events.size(), 500u);
   ASSERT_EQ(r.Cuts.size(), 1u);
   EXPECT_EQ(r.Cuts[0].Reason, SeriesCut::Why::TooMany);
