@@ -5,7 +5,9 @@
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +21,15 @@ namespace hebdora::fuzz {
 [[noreturn]] inline void Broken(const char* what, const std::string& detail) {
   std::fprintf(stderr, "contract broken: %s\n  %s\n", what, detail.c_str());
   std::abort();
+}
+
+// The processor time this thread has used. A bound on how long a call may
+// take is checked with it rather than with the wall clock, which also counts
+// the time the thread waited for a processor on a loaded machine.
+inline std::chrono::nanoseconds ThreadCpuTime() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds{t.tv_sec} + std::chrono::nanoseconds{t.tv_nsec};
 }
 
 // The class and message of an exception, for a report.

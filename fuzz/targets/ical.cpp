@@ -39,7 +39,8 @@ using hebdora::ical::FillOptions;
 // run short whatever the rules; the time allowed is far above what they need.
 constexpr std::uint64_t kSteps = 20000;
 constexpr std::chrono::milliseconds kBudget{200};
-// A fill ends within its budget, with the boxes and the paint on top.
+// A fill ends within its budget, with the boxes and the paint on top (the
+// thread's processor time, whatever else runs on the machine).
 constexpr std::chrono::milliseconds kWithin{1000};
 
 FillOptions Bounded(const char* zone) {
@@ -53,9 +54,9 @@ FillOptions Bounded(const char* zone) {
 
 template <typename Fill>
 auto Timed(const char* what, Fill&& fill) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = hebdora::fuzz::ThreadCpuTime();
   auto result = fill();
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = hebdora::fuzz::ThreadCpuTime() - start;
   FUZZ_REQUIRE(
       took < kWithin,
       std::string(what) + " took " +

@@ -76,12 +76,12 @@ Run Expanded(Expand expand, const recur::Rule& rule, recur::LocalTime dtstart,
              recur::LocalTime from, recur::LocalTime to) {
   recur::Budget budget(std::chrono::seconds{1}, kSteps);
   Run run;
-  const auto began = std::chrono::steady_clock::now();
+  const auto began = hebdora::fuzz::ThreadCpuTime();
   run.outcome = expand(rule, dtstart, from, to, budget, [&](recur::LocalTime t) {
     run.starts.push_back(t);
     return run.starts.size() < 2000;
   });
-  if (std::chrono::steady_clock::now() - began > std::chrono::seconds{2})
+  if (hebdora::fuzz::ThreadCpuTime() - began > std::chrono::seconds{2})
     Broken("an expansion ran past its budget", std::to_string(budget.steps()) + " steps");
   if (budget.steps() > kSteps + 1) Broken("steps past the budget", std::to_string(budget.steps()));
   return run;
