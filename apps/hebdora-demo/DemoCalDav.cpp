@@ -105,6 +105,7 @@ bool DemoWindow::addCalDavAccount(const QUrl& url, const QString& user, const QS
   }
   m_client = client;
   m_syncError.clear();
+  m_lastSync = QTime();
   m_davModel = new CalDavModel(m_client, this);
   m_davModel->follow(m_view);
   // The undo history is of the files' model.
@@ -128,10 +129,15 @@ bool DemoWindow::addCalDavAccount(const QUrl& url, const QString& user, const QS
   m_davDock->show();
 
   connect(m_client, &CalDavClient::discovered, this, &DemoWindow::listCalDavCalendars);
-  connect(m_client, &CalDavClient::busyChanged, this, &DemoWindow::showSyncState);
+  connect(m_client, &CalDavClient::busyChanged, this, [this](bool busy) {
+    // What was asked has come in.
+    if (!busy && m_syncError.isEmpty()) m_lastSync = QTime::currentTime();
+    showSyncState();
+  });
   connect(m_client, &CalDavClient::pendingChangesChanged, this, &DemoWindow::showSyncState);
   connect(m_client, &CalDavClient::synced, this, [this] {
-    if (!m_client->busy()) m_syncError.clear();
+    if (m_syncError.isEmpty()) m_lastSync = QTime::currentTime();
+    m_syncError.clear();
     showSyncState();
   });
   connect(m_client, &CalDavClient::error, this,
@@ -178,9 +184,10 @@ void DemoWindow::showSyncState() {
     text = QStringLiteral("CalDAV: syncing...");
   else if (!m_syncError.isEmpty())
     text = QStringLiteral("CalDAV: not synced");
+  else if (m_lastSync.isValid())
+    text = QStringLiteral("CalDAV: synced %1").arg(m_lastSync.toString(QStringLiteral("H:mm:ss")));
   else
-    text = QStringLiteral("CalDAV: synced %1")
-               .arg(QTime::currentTime().toString(QStringLiteral("H:mm:ss")));
+    text = QStringLiteral("CalDAV: connecting...");
   if (!pending.isEmpty()) text += QStringLiteral(", %1 change(s) waiting").arg(pending.size());
   if (conflicts > 0) text += QStringLiteral(", %1 in conflict").arg(conflicts);
   m_sync->setText(text);

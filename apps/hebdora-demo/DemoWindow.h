@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
+#include <QTime>
 #include <QUrl>
 
 class QComboBox;
@@ -121,6 +122,7 @@ class DemoWindow : public QMainWindow {
   QDockWidget* m_davDock = nullptr;
   QListWidget* m_davList = nullptr;
   QLabel* m_sync = nullptr;
+  QTime m_lastSync;               // the end of the last sync without an error
   QString m_syncError;            // the last error of the account, until the next good sync
   bool m_sampleCalendars = true;  // the model shows the built-in sample, not opened files
 };
