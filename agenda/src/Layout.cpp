@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The layout of a range of days: timed pieces in columns, long events in lanes.
 //
-// Each day is placed on its own, over compact arrays of its pieces' minutes:
-// sorted by counting (start, then the longer first; by id only among pieces
-// alike in both), columns handed out from a heap of the free ones by index
-// (so the leftmost free one is at hand) as rooms end, and the widening run
-// over the columns from right to left with a tree over the day's minutes
-// that keeps, for every stretch, the lowest column placed on it so far. Bars
-// are packed the way columns are, with days for minutes.
+// Each day is placed on its own, over compact arrays of its pieces' minutes
+// (12-byte records, collected in one pass over the events): sorted by
+// counting (start, then the longer first; by id only among pieces alike in
+// both), columns handed out from a bit set of the free ones (so the leftmost
+// free one is at hand) as rooms end, and the widening run over the columns
+// from right to left with a tree over the day's minutes that keeps, for
+// every stretch, the lowest column placed on it so far. Bars are packed the
+// way columns are, with days for minutes. No strings are read while a day is
+// placed except to order pieces alike in start, end and the first 16 bytes
+// of their ids.
 #include "hebdora/agenda/Layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <queue>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -208,40 +210,110 @@ Collected Collect(std::span<const Event> events, LocalDate first, int dayCount,
   return collected;
 }
 
-// Range "lower to at most v" and range minimum over [0, size) without
-// pushing tags down: a tag holds for every leaf below it.
+// Range "lower to at most v" and range minimum over [0, size), bottom-up
+// without recursion. Each node keeps a tag, the bound lowered onto its
+// whole stretch at once, and the least value of its stretch counting the
+// tags at and below it; the tags above a node are read on the way up from
+// a query's two end leaves, which pass above every node the query covers.
 class MinTree {
  public:
-  explicit MinTree(std::size_t size) : size_(size), min_(4 * size + 4, INT_MAX), tag_(min_) {}
+  explicit MinTree(std::size_t size) {
+    while (leaves_ < size) leaves_ *= 2;
+    min_.assign(2 * leaves_, INT_MAX);
+    tag_.assign(2 * leaves_, INT_MAX);
+  }
 
-  void Lower(std::size_t from, std::size_t to, int value) { Lower(1, 0, size_, from, to, value); }
-  int Min(std::size_t from, std::size_t to) const { return Min(1, 0, size_, from, to); }
+  void Lower(std::size_t from, std::size_t to, int value) {
+    if (from >= to) return;
+    for (std::size_t a = from + leaves_, b = to + leaves_; a < b; a /= 2, b /= 2) {
+      if (a & 1) Tag(a++, value);
+      if (b & 1) Tag(--b, value);
+    }
+    Refresh(from + leaves_);
+    Refresh(to - 1 + leaves_);
+  }
+
+  int Min(std::size_t from, std::size_t to) const {
+    if (from >= to) return INT_MAX;
+    int least = INT_MAX;
+    for (std::size_t a = from + leaves_, b = to + leaves_; a < b; a /= 2, b /= 2) {
+      if (a & 1) least = std::min(least, min_[a++]);
+      if (b & 1) least = std::min(least, min_[--b]);
+    }
+    for (std::size_t node = (from + leaves_) / 2; node > 0; node /= 2)
+      least = std::min(least, tag_[node]);
+    for (std::size_t node = (to - 1 + leaves_) / 2; node > 0; node /= 2)
+      least = std::min(least, tag_[node]);
+    return least;
+  }
 
  private:
-  void Lower(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
-             int value) {
-    if (to <= lo || hi <= from) return;
+  void Tag(std::size_t node, int value) {
+    tag_[node] = std::min(tag_[node], value);
     min_[node] = std::min(min_[node], value);
-    if (from <= lo && hi <= to) {
-      tag_[node] = std::min(tag_[node], value);
-      return;
-    }
-    const std::size_t mid = lo + (hi - lo) / 2;
-    Lower(2 * node, lo, mid, from, to, value);
-    Lower(2 * node + 1, mid, hi, from, to, value);
   }
-  int Min(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from,
-          std::size_t to) const {
-    if (to <= lo || hi <= from) return INT_MAX;
-    if (from <= lo && hi <= to) return min_[node];
-    const std::size_t mid = lo + (hi - lo) / 2;
-    return std::min(
-        {tag_[node], Min(2 * node, lo, mid, from, to), Min(2 * node + 1, mid, hi, from, to)});
+  // The least values on the way up from leaf, after tags below changed.
+  void Refresh(std::size_t leaf) {
+    for (std::size_t node = leaf / 2; node > 0; node /= 2)
+      min_[node] = std::min({tag_[node], min_[2 * node], min_[2 * node + 1]});
   }
 
-  std::size_t size_;
+  std::size_t leaves_ = 1;
   std::vector<int> min_;
   std::vector<int> tag_;
+};
+
+// A set of small numbers below a size fixed at the start, with the least of
+// them at hand: a bit per number, and above each level of 64-bit words one
+// with a bit per word that is not empty, so every operation touches one word
+// per level.
+class FreeSet {
+ public:
+  explicit FreeSet(std::size_t size) {
+    std::size_t words = size;
+    do {
+      words = std::max<std::size_t>(1, (words + 63) / 64);
+      levels_.emplace_back(words, 0);
+    } while (words > 1);
+  }
+
+  bool Empty() const { return levels_.back().front() == 0; }
+
+  void Insert(std::size_t number) {
+    for (std::vector<std::uint64_t>& level : levels_) {
+      std::uint64_t& word = level[number / 64];
+      const bool had = word != 0;
+      word |= std::uint64_t{1} << (number % 64);
+      if (had) return;
+      number /= 64;
+    }
+  }
+
+  // The least number in the set, taken out of it; the set is not empty.
+  std::size_t TakeLeast() {
+    std::size_t number = 0;
+    for (std::size_t level = levels_.size(); level-- > 0;)
+      number = number * 64 + static_cast<std::size_t>(std::countr_zero(levels_[level][number]));
+    std::size_t at = number;
+    for (std::vector<std::uint64_t>& level : levels_) {
+      std::uint64_t& word = level[at / 64];
+      word &= ~(std::uint64_t{1} << (at % 64));
+      if (word != 0) break;
+      at /= 64;
+    }
+    return number;
+  }
+
+  // Empties a set whose numbers are all below end.
+  void ClearBelow(std::size_t end) {
+    for (std::vector<std::uint64_t>& level : levels_) {
+      end = (end + 63) / 64;
+      std::fill_n(level.begin(), static_cast<std::ptrdiff_t>(std::min(end, level.size())), 0);
+    }
+  }
+
+ private:
+  std::vector<std::vector<std::uint64_t>> levels_;
 };
 
 // items sorted by keyOf(item) (each below limit), equal keys kept in their
@@ -319,7 +391,7 @@ void PlaceDay(const DayPieces& day, int dayIndex, std::span<const Event> events,
       CountingSort(all, 2 * kDayMinutes + 1, [&room](std::uint32_t i) { return room[i]; });
   std::vector<int> column(count), columns(count);
   std::size_t released = 0;
-  std::priority_queue<int, std::vector<int>, std::greater<>> idle;
+  FreeSet idle(count);
   std::size_t clusterBegin = 0;
   int used = 0;
   int clusterEnd = -1;
@@ -331,18 +403,17 @@ void PlaceDay(const DayPieces& day, int dayIndex, std::span<const Event> events,
     if (start[i] >= clusterEnd) {
       close(i);
       clusterBegin = i;
+      idle.ClearBelow(static_cast<std::size_t>(used));
       used = 0;
-      idle = {};
     }
     for (; released < count && room[byRoomEnd[released]] <= start[i]; ++released) {
       const std::size_t done = byRoomEnd[released];
-      if (done >= clusterBegin) idle.push(column[done]);
+      if (done >= clusterBegin) idle.Insert(static_cast<std::size_t>(column[done]));
     }
-    if (idle.empty()) {
+    if (idle.Empty()) {
       column[i] = used++;
     } else {
-      column[i] = idle.top();
-      idle.pop();
+      column[i] = static_cast<int>(idle.TakeLeast());
     }
     clusterEnd = std::max<int>(clusterEnd, room[i]);
   }
@@ -406,25 +477,26 @@ std::vector<Bar> PackBars(std::span<const Event> events, std::vector<BarCandidat
     return Before(events, a.bar.event, b.bar.event);
   });
 
-  using Busy = std::pair<int, int>;  // the lane's last day, lane
-  std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
-  std::priority_queue<int, std::vector<int>, std::greater<>> idle;
+  // The lanes in use, by the last day of their bar; those that end before
+  // a bar's first day are free for it (first days only grow).
+  std::vector<int> busy[kMaxDays];
+  int freedBefore = 0;  // the lanes of bars ending on days before it are free
+  FreeSet idle(candidates.size());
   int used = 0;
   std::vector<Bar> bars;
   bars.reserve(candidates.size());
   for (const Candidate& candidate : candidates) {
     Bar bar = candidate.bar;
-    while (!busy.empty() && busy.top().first < bar.firstDay) {
-      idle.push(busy.top().second);
-      busy.pop();
+    for (; freedBefore < bar.firstDay; ++freedBefore) {
+      for (const int lane : busy[freedBefore]) idle.Insert(static_cast<std::size_t>(lane));
+      busy[freedBefore].clear();
     }
-    if (idle.empty()) {
+    if (idle.Empty()) {
       bar.lane = used++;
     } else {
-      bar.lane = idle.top();
-      idle.pop();
+      bar.lane = static_cast<int>(idle.TakeLeast());
     }
-    busy.push({bar.lastDay, bar.lane});
+    busy[bar.lastDay].push_back(bar.lane);
     bars.push_back(bar);
   }
   std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) {

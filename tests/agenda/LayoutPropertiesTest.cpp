@@ -13,6 +13,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hebdora/agenda/Layout.h"
@@ -176,6 +177,81 @@ TEST(LayoutProperties, RandomWeeksHoldEveryRule) {
         if (&a == &b || a.lane != b.lane) continue;
         ASSERT_TRUE(a.lastDay < b.firstDay || b.lastDay < a.firstDay) << "lane " << a.lane;
       }
+    }
+  }
+}
+
+// Far more pieces at once on a day, and bars on a day, than the small random
+// weeks above have: each piece takes the leftmost column free at its start
+// and each bar the lowest lane free on its first day, in the documented
+// order, whatever the number of columns and lanes.
+TEST(LayoutProperties, CrowdedWeeksTakeTheFirstFreeColumnsAndLanes) {
+  std::mt19937 random(17);
+  const DayRange range{local_days{2026y / January / 5}, 7};
+  for (const int count : {150, 1500}) {
+    SCOPED_TRACE(std::to_string(count) + " events");
+    std::uniform_int_distribution<int> day(-1, 7), step(0, 24), length(1, 48), kind(0, 3);
+    std::vector<Event> events(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      Event& e = events[static_cast<std::size_t>(i)];
+      e.id = "crowd-" + std::to_string(i);
+      const LocalTime midnight{range.first + days{day(random)}};
+      if (kind(random) == 0) {
+        e.allDay = true;
+        e.start = midnight;
+        e.end = midnight + days{1 + length(random) % 4};
+      } else {
+        e.start = midnight + hours{8} + minutes{5 * step(random)};
+        e.end = e.start + minutes{5 * length(random)};
+      }
+    }
+    const LayoutOptions options;
+    const Layout layout = layoutRange(events, range, options);
+
+    int mostColumns = 0;
+    for (int d = 0; d < range.days; ++d) {
+      std::vector<TimedPiece> ofDay;
+      for (const TimedPiece& p : layout.pieces)
+        if (p.day == d) ofDay.push_back(p);
+      ASSERT_NO_FATAL_FAILURE(CheckDay(ofDay, options)) << "day " << d;
+      // The pieces come in the order they are placed in.
+      for (std::size_t i = 0; i < ofDay.size(); ++i) {
+        std::vector<bool> taken;
+        for (std::size_t j = 0; j < i; ++j) {
+          const int room = std::max(ofDay[j].endMinute, ofDay[j].startMinute + 20);
+          if (room <= ofDay[i].startMinute) continue;
+          const auto column = static_cast<std::size_t>(ofDay[j].column);
+          if (taken.size() <= column) taken.resize(column + 1);
+          taken[column] = true;
+        }
+        const auto free = std::find(taken.begin(), taken.end(), false) - taken.begin();
+        ASSERT_EQ(ofDay[i].column, free) << "day " << d << ", piece " << i;
+        mostColumns = std::max(mostColumns, ofDay[i].columns);
+      }
+    }
+
+    std::vector<Bar> order = layout.bars;
+    std::sort(order.begin(), order.end(), [&events](const Bar& a, const Bar& b) {
+      if (a.firstDay != b.firstDay) return a.firstDay < b.firstDay;
+      if (a.lastDay != b.lastDay) return a.lastDay > b.lastDay;
+      const Event& x = events[a.event];
+      const Event& y = events[b.event];
+      return std::tie(x.start, x.id) < std::tie(y.start, y.id);
+    });
+    std::vector<int> laneEnds;  // the last day of the last bar in each lane
+    for (const Bar& bar : order) {
+      const auto lane = std::find_if(laneEnds.begin(), laneEnds.end(),
+                                     [&bar](int end) { return end < bar.firstDay; }) -
+                        laneEnds.begin();
+      ASSERT_EQ(bar.lane, lane) << events[bar.event].id;
+      if (lane == static_cast<std::ptrdiff_t>(laneEnds.size())) laneEnds.push_back(0);
+      laneEnds[static_cast<std::size_t>(lane)] = bar.lastDay;
+    }
+    ASSERT_EQ(layout.lanes, static_cast<int>(laneEnds.size()));
+    if (count == 1500) {
+      // Enough to need more than one 64-bit word of free columns and lanes.
+      EXPECT_GT(mostColumns, 64);
+      EXPECT_GT(layout.lanes, 64);
     }
   }
 }
