@@ -3,8 +3,9 @@
 // UTC) moved by an hour, made all-day, moved as a whole series, and deleted,
 // each in turn, and a new event created.
 //  - Every edit either raises hebdora::ical::Error or changes the calendar.
-//  - After each edit the calendar's text loads again, and a moved or created
-//    event is among the events of its day under its id.
+//  - After each edit the calendar's text loads again and shows the week as
+//    the edited set does, and a moved or created event is among the events of
+//    its day under its id.
 //  - A refused edit leaves the text as it was.
 #include <chrono>
 #include <cstdint>
@@ -34,11 +35,26 @@ RangeOptions Bounded() {
   return options;
 }
 
-// The text loads again, as its own calendar.
-void LoadsAgain(const CalendarSet& set, const std::string& what) {
+// The text loads again, as its own calendar, and shows what the edited set
+// shows (which loaded only the edited events again).
+void LoadsAgain(CalendarSet& set, const std::string& what) {
   const std::string text = set.Text(0);
   CalendarSet again;
-  FUZZ_REQUIRE(again.AddText(text, "again"), what + ": the edited text does not load\n" + text);
+  FUZZ_REQUIRE(again.AddText(text, "fuzz"), what + ": the edited text does not load\n" + text);
+  const auto first = std::chrono::local_days{std::chrono::year{2026} / 1 / 4};
+  const hebdora::ical::RangeResult mine = set.Events(first, 7, Bounded());
+  const hebdora::ical::RangeResult theirs = again.Events(first, 7, Bounded());
+  if (!mine.Cuts.empty() || !theirs.Cuts.empty() || mine.LeftOut > 0 || theirs.LeftOut > 0) return;
+  const auto describe = [](const hebdora::ical::RangeResult& r) {
+    std::string out;
+    for (const auto& e : r.Events)
+      out += e.id + " " + std::to_string(e.start.time_since_epoch().count()) + " " +
+             std::to_string(e.end.time_since_epoch().count()) + " " + e.title + "\n";
+    return out;
+  };
+  FUZZ_REQUIRE(
+      describe(mine) == describe(theirs),
+      what + ": the set shows\n" + describe(mine) + "a reload shows\n" + describe(theirs) + text);
 }
 
 }  // namespace
