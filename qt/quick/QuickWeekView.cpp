@@ -250,7 +250,18 @@ struct QuickWeekView::Private {
     return event;
   }
 
+  bool dirty = false;  // the model changed since the last layout
+  void schedule() {
+    dirty = true;
+    q->polish();
+    q->update();
+  }
+  void ensureLayout() const {
+    if (dirty) const_cast<Private*>(this)->relayout();
+  }
+
   void relayout() {
+    dirty = false;
     events.clear();
     rows.clear();
     colors.clear();
@@ -801,17 +812,16 @@ void QuickWeekView::setModel(QAbstractItemModel* model) {
   d->model = model;
   d->currentRow = -1;
   if (model != nullptr) {
-    auto relayout = [this] { d->relayout(); };
+    // Model changes come in bursts (a ListModel filled element by element):
+    // they are laid out once, before the next frame or the next question.
+    auto relayout = [this] { d->schedule(); };
     auto& c = d->connections;
     c << connect(model, &QAbstractItemModel::rowsInserted, this, relayout);
     c << connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
     c << connect(model, &QAbstractItemModel::rowsMoved, this, relayout);
     c << connect(model, &QAbstractItemModel::dataChanged, this, relayout);
     c << connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
-    c << connect(model, &QAbstractItemModel::modelReset, this, [this] {
-      d->findRoles();
-      d->relayout();
-    });
+    c << connect(model, &QAbstractItemModel::modelReset, this, [this] { d->schedule(); });
     c << connect(model, &QObject::destroyed, this, [this] {
       d->model = nullptr;
       d->relayout();
@@ -1025,9 +1035,13 @@ void QuickWeekView::setSnapMinutes(int minutes) {
   emit snapMinutesChanged(minutes);
 }
 
-int QuickWeekView::currentRow() const { return d->currentRow; }
+int QuickWeekView::currentRow() const {
+  d->ensureLayout();
+  return d->currentRow;
+}
 
 void QuickWeekView::setCurrentRow(int row) {
+  d->ensureLayout();
   if (row >= 0 && d->eventOfRow(row) < 0) row = -1;  // only shown events can be current
   if (row == d->currentRow) return;
   d->currentRow = row;
@@ -1043,10 +1057,17 @@ void QuickWeekView::setCurrentRow(int row) {
 
 qreal QuickWeekView::contentY() const { return d->scroll; }
 void QuickWeekView::setContentY(qreal pixels) { d->setScroll(pixels); }
-qreal QuickWeekView::maximumContentY() const { return d->maximumScroll(); }
-int QuickWeekView::shownEvents() const { return static_cast<int>(d->events.size()); }
+qreal QuickWeekView::maximumContentY() const {
+  d->ensureLayout();
+  return d->maximumScroll();
+}
+int QuickWeekView::shownEvents() const {
+  d->ensureLayout();
+  return static_cast<int>(d->events.size());
+}
 
 QDateTime QuickWeekView::dateTimeAt(const QPointF& point) const {
+  d->ensureLayout();
   const Geometry g = d->geometry();
   const QPoint p = point.toPoint();
   const int day = g.dayAt(p.x());
@@ -1059,11 +1080,13 @@ QDateTime QuickWeekView::dateTimeAt(const QPointF& point) const {
 }
 
 int QuickWeekView::rowAt(const QPointF& point) const {
+  d->ensureLayout();
   const int event = d->eventAt(point);
   return event < 0 ? -1 : d->rows[static_cast<std::size_t>(event)];
 }
 
 QVariantList QuickWeekView::eventRects(int row) const {
+  d->ensureLayout();
   QVariantList result;
   const int event = d->eventOfRow(row);
   if (event < 0) return result;
@@ -1092,6 +1115,8 @@ void QuickWeekView::geometryChange(const QRectF& newGeometry, const QRectF& oldG
   update();
 }
 
+void QuickWeekView::updatePolish() { d->ensureLayout(); }
+
 void QuickWeekView::componentComplete() {
   QQuickItem::componentComplete();
   d->rebuildDelegates();
@@ -1112,6 +1137,7 @@ void QuickWeekView::releaseResources() { QQuickItem::releaseResources(); }
 // ---- pointer ----
 
 void QuickWeekView::mousePressEvent(QMouseEvent* event) {
+  d->ensureLayout();
   forceActiveFocus(Qt::MouseFocusReason);
   d->pressAt = event->position();
   d->pressScroll = d->scroll;
@@ -1147,6 +1173,7 @@ void QuickWeekView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void QuickWeekView::mouseDoubleClickEvent(QMouseEvent* event) {
+  d->ensureLayout();
   event->accept();
   const int row = rowAt(event->position());
   if (row >= 0) {
@@ -1167,6 +1194,7 @@ void QuickWeekView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void QuickWeekView::wheelEvent(QWheelEvent* event) {
+  d->ensureLayout();
   const QPoint angle = event->angleDelta();
   if (event->modifiers() & Qt::ControlModifier) {
     // Zoom around the pointer: the minute under it stays under it.
@@ -1191,6 +1219,7 @@ void QuickWeekView::wheelEvent(QWheelEvent* event) {
 // ---- keyboard ----
 
 void QuickWeekView::keyPressEvent(QKeyEvent* event) {
+  d->ensureLayout();
   if (d->editKey(event)) {
     event->accept();
     return;

@@ -183,6 +183,7 @@ class QuickWeekView : public QQuickItem {
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
   void componentComplete() override;
+  void updatePolish() override;
   void itemChange(ItemChange change, const ItemChangeData& value) override;
   void releaseResources() override;
   void mousePressEvent(QMouseEvent* event) override;
