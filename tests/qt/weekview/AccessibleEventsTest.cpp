@@ -5,41 +5,21 @@
 // gives Qt an active bridge.
 #include <gtest/gtest.h>
 
-#include <QAccessible>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QFont>
 #include <QStandardItemModel>
 #include <QTest>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #include "hebdora/qt/EventRoles.h"
 #include "hebdora/qt/WeekView.h"
+#include "qt/AccessibleEvents.h"
 
 namespace {
 
-struct Event {
-  QAccessible::Event type;
-  QString name;  // of the object the event is about
-  bool operator==(const Event&) const = default;
-};
-
-void PrintTo(const Event& e, std::ostream* out) {
-  *out << "{" << static_cast<int>(e.type) << ", \"" << e.name.toStdString() << "\"}";
-}
-
-std::vector<Event>* g_events = nullptr;
-
-void Capture(QAccessibleEvent* event) {
-  if (g_events == nullptr) return;
-  QAccessibleInterface* iface = event->accessibleInterface();
-  g_events->push_back(
-      {event->type(), iface != nullptr ? iface->text(QAccessible::Name) : QString()});
-}
+using hebdora::testing::Capture;
+using hebdora::testing::Event;
+using hebdora::testing::g_events;
+using hebdora::testing::HoldFocus;
 
 const QDate kMonday(2026, 1, 12);
 
@@ -59,22 +39,7 @@ class WeekViewEvents : public ::testing::Test {
     view->resize(900, 600);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->activateWindow();
-    static_cast<void>(QTest::qWaitForWindowActive(view.get()));
-    view->setFocus(Qt::OtherFocusReason);
-    // Without a window manager the activation can come and go while the X
-    // server settles: ask again until the focus has held for 100 ms.
-    for (int waited = 0, held = 0; held < 100 && waited < 10000; waited += 10) {
-      if (view->hasFocus()) {
-        held += 10;
-      } else {
-        held = 0;
-        view->activateWindow();
-        view->setFocus(Qt::OtherFocusReason);
-      }
-      QTest::qWait(10);
-    }
-    ASSERT_TRUE(view->hasFocus());
+    ASSERT_TRUE(HoldFocus(*view));
     ASSERT_NE(QAccessible::queryAccessibleInterface(view.get()), nullptr);
     events.clear();
   }
@@ -148,22 +113,5 @@ TEST_F(WeekViewEvents, ANewWeekRenamesTheDays) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "test_weekview_atspi: run it through tests/qt/widget/with-atspi\n");
-    return 1;
-  }
-  // The test environment chose offscreen, which has no accessibility bridge.
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication app(argc, argv);
-  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-  // The bridge turns active once it has reached the accessibility bus.
-  QElapsedTimer clock;
-  clock.start();
-  while (!QAccessible::isActive() && clock.elapsed() < 10000) QTest::qWait(20);
-  if (!QAccessible::isActive()) {
-    std::fprintf(stderr, "test_weekview_atspi: Qt's AT-SPI bridge did not become active\n");
-    return 1;
-  }
-  return RUN_ALL_TESTS();
+  return hebdora::testing::RunThroughTheBridge(argc, argv, "test_weekview_atspi");
 }

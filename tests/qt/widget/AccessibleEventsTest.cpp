@@ -5,12 +5,6 @@
 // their day. Run through with-atspi, which gives Qt an active bridge.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QFont>
-#include <cstdio>
-#include <cstdlib>
-
 #include "qt/widget/AccessibleFixture.h"
 
 namespace {
@@ -92,22 +86,5 @@ TEST_F(AccessibleTest, APaintWithOtherAppointmentsReordersTheirDays) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "test_qt_atspi: run it through tests/qt/widget/with-atspi\n");
-    return 1;
-  }
-  // The test environment chose offscreen, which has no accessibility bridge.
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication app(argc, argv);
-  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-  // The bridge turns active once it has reached the accessibility bus.
-  QElapsedTimer clock;
-  clock.start();
-  while (!QAccessible::isActive() && clock.elapsed() < 10000) QTest::qWait(20);
-  if (!QAccessible::isActive()) {
-    std::fprintf(stderr, "test_qt_atspi: Qt's AT-SPI bridge did not become active\n");
-    return 1;
-  }
-  return RUN_ALL_TESTS();
+  return hebdora::testing::RunThroughTheBridge(argc, argv, "test_qt_atspi");
 }

@@ -11,33 +11,14 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #include "hebdora/qt/THebdoraWidget.h"
+#include "qt/AccessibleEvents.h"
 
 namespace hebdora::testing {
 
 using hebdora::THebdoraWidget;
-
-struct Event {
-  QAccessible::Event type;
-  QString name;  // of the object the event is about
-  bool operator==(const Event&) const = default;
-};
-
-inline void PrintTo(const Event& e, std::ostream* out) {
-  *out << "{" << static_cast<int>(e.type) << ", \"" << e.name.toStdString() << "\"}";
-}
-
-inline std::vector<Event>* g_events = nullptr;
-
-inline void Capture(QAccessibleEvent* event) {
-  if (g_events == nullptr) return;
-  QAccessibleInterface* iface = event->accessibleInterface();
-  g_events->push_back(
-      {event->type(), iface != nullptr ? iface->text(QAccessible::Name) : QString()});
-}
 
 inline std::vector<QString> Names(QAccessibleInterface* parent) {
   std::vector<QString> names;
@@ -61,24 +42,7 @@ class AccessibleTest : public ::testing::Test {
     c.SetTime(3, "11:00", "12:00", "Lunch", "bob", "");  // 2
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-    // On a window system the activation, and with it the focus, arrives later.
-    widget->activateWindow();
-    static_cast<void>(QTest::qWaitForWindowActive(widget.get()));  // the focus below is what counts
-    widget->setFocus(Qt::OtherFocusReason);
-    // Without a window manager the activation can come and go while the X
-    // server settles (slowly under the sanitizers): ask again until the focus
-    // has held for 100 ms.
-    for (int waited = 0, held = 0; held < 100 && waited < 10000; waited += 10) {
-      if (widget->hasFocus()) {
-        held += 10;
-      } else {
-        held = 0;
-        widget->activateWindow();
-        widget->setFocus(Qt::OtherFocusReason);
-      }
-      QTest::qWait(10);
-    }
-    ASSERT_TRUE(widget->hasFocus());
+    ASSERT_TRUE(HoldFocus(*widget));
     calendar = QAccessible::queryAccessibleInterface(widget.get());
     ASSERT_NE(calendar, nullptr);
     events.clear();
