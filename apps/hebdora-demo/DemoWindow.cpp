@@ -245,9 +245,12 @@ QWidget* DemoWindow::makeWeekViewTab() {
                                               end.toString(QStringLiteral("ddd H:mm"))),
                                      5000);
           });
+  // The model says why it refused (editFailed) before the view reports it.
   connect(m_view, &WeekView::editRefused, this, [this](const QModelIndex& index) {
-    statusBar()->showMessage(
-        QStringLiteral("%1 was not changed").arg(index.data(Qt::DisplayRole).toString()), 5000);
+    QString text = QStringLiteral("%1 was not changed").arg(index.data(Qt::DisplayRole).toString());
+    if (!m_editFailure.isEmpty()) text += QStringLiteral(": ") + m_editFailure;
+    m_editFailure.clear();
+    statusBar()->showMessage(text, 8000);
   });
   connect(m_view, &WeekView::dropRequested, this,
           [this](const QStringList& events, const QDateTime& at) {

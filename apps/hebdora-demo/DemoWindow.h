@@ -124,6 +124,7 @@ class DemoWindow : public QMainWindow {
   QLabel* m_sync = nullptr;
   QTime m_lastSync;               // the end of the last sync without an error
   QString m_syncError;            // the last error of the account, until the next good sync
+  QString m_editFailure;          // the model's reason for the last edit it refused
   bool m_sampleCalendars = true;  // the model shows the built-in sample, not opened files
 };
 

@@ -511,7 +511,11 @@ void WeekViewPrivate::paintEditPreview(QPainter& painter) const {
   painter.setBrush(fill);
   const QLocale locale = q->locale();
   auto drawText = [&](const QRect& rect, const QString& text) {
-    painter.setPen(palette.color(QPalette::HighlightedText));
+    // Black or white, whichever reads on the fill over the base colour.
+    const QColor base = palette.color(QPalette::Base);
+    const double alpha = fill.alphaF();
+    const double lightness = fill.lightnessF() * alpha + base.lightnessF() * (1 - alpha);
+    painter.setPen(lightness > 0.55 ? QColor(Qt::black) : QColor(Qt::white));
     painter.drawText(rect.adjusted(4, 2, -4, -2),
                      Qt::AlignLeading | Qt::AlignTop | Qt::TextWordWrap, text);
     painter.setPen(QPen(colour.darker(130), 1));
