@@ -591,6 +591,7 @@ void WeekView::setUndoStack(QUndoStack* stack) { d->undoStack = stack; }
 
 void WeekView::mousePressEvent(QMouseEvent* event) {
   d->edit = {};
+  if (event->button() == Qt::LeftButton) d->pressedAt = event->position().toPoint();
   QAbstractItemView::mousePressEvent(event);
   if (!d->editable || event->button() != Qt::LeftButton || model() == nullptr) return;
   const QPoint point = event->position().toPoint();

@@ -2,6 +2,7 @@
 // WeekView: properties, the model's events and their layout, hit testing.
 #include "hebdora/qt/WeekView.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -951,8 +952,11 @@ void WeekView::mouseReleaseEvent(QMouseEvent* event) {
   int day = -1;
   const int hit = d->eventAt(point, &day);
   if (hit >= 0 && day >= 0) d->cursorDay = day;
+  // A release away from its press ends a drag, which is no click.
+  const bool dragged =
+      (point - d->pressedAt).manhattanLength() >= QApplication::startDragDistance();
   QAbstractItemView::mouseReleaseEvent(event);
-  if (hit < 0 && event->button() == Qt::LeftButton) {
+  if (hit < 0 && event->button() == Qt::LeftButton && !dragged) {
     if (const std::optional<int> minute = d->markAt(point)) {
       // A click on the mark of events out of view scrolls to the nearest.
       scrollToTime(QTime(*minute / 60, *minute % 60));

@@ -164,6 +164,7 @@ class WeekViewPrivate {
   int snapMinutes = 15;
   QPointer<QUndoStack> undoStack;
   weekview::EditState edit;
+  QPoint pressedAt;  // the last left press: a release far from it is no click
   // Where a pointer is for an edit: the day under it (clamped to the shown
   // days), whether it is above the grid, and the minute of the grid under it
   // (clamped to the day; 0 above the grid).

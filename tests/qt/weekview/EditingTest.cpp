@@ -133,6 +133,17 @@ TEST_F(EditingTest, APressAndReleaseWithoutMovementIsAClick) {
   EXPECT_EQ(review.data(StartRole).toDateTime(), utc(0, QTime(9, 0)));
 }
 
+TEST_F(EditingTest, ADragIsNoClickWhereItIsReleasedInAViewNotEditable) {
+  view.setEditable(false);
+  add(QStringLiteral("Review"), 0, QTime(9, 0), QTime(10, 0));
+  QSignalSpy clicked(&view, &QAbstractItemView::clicked);
+  QSignalSpy dateClicked(&view, &WeekView::dateTimeClicked);
+  drag(at(0, QTime(9, 30)), at(2, QTime(14, 0)));  // from the event to free grid
+  drag(at(3, QTime(9, 0)), at(4, QTime(11, 0)));   // over free grid
+  EXPECT_EQ(clicked.count(), 0);
+  EXPECT_EQ(dateClicked.count(), 0);
+}
+
 TEST_F(EditingTest, IntoTheAllDayLaneAndOut) {
   const QModelIndex review = add(QStringLiteral("Review"), 0, QTime(9, 0), QTime(10, 0));
   drag(at(0, QTime(9, 30)), at(2));
