@@ -124,6 +124,12 @@ TEST_P(CalDavModelTest, ShowsTheWeekAndTheNextOneFetchedAhead) {
   EXPECT_EQ(model->first(), kWeek.addDays(7));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !client->busy(); }, kWait));
   EXPECT_EQ(Titles(*model), (QStringList{"Review", "Standup", "Standup"}));
+
+  // A calendar turned off leaves the view, and comes back as it was.
+  client->setCalendarEnabled(server->calendar(), false);
+  EXPECT_EQ(model->rowCount(), 0);
+  client->setCalendarEnabled(server->calendar(), true);
+  EXPECT_EQ(Titles(*model), (QStringList{"Review", "Standup", "Standup"}));
 }
 
 TEST_P(CalDavModelTest, EditsAreWrittenBackAndSeenByASecondClient) {
