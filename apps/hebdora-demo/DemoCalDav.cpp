@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The demo's CalDAV account: File > Add CalDAV account..., the Calendars
 // dock, the sync indicator in the status bar and the conflict dialog.
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -155,6 +157,20 @@ bool DemoWindow::addCalDavAccount(const QUrl& url, const QString& user, const QS
   m_client->discover();
   showSyncState();
   return true;
+}
+
+void DemoWindow::closeEvent(QCloseEvent* event) {
+  const qsizetype pending = m_client ? m_client->pendingChanges().size() : 0;
+  if (pending > 0 &&
+      QMessageBox::question(
+          this, QStringLiteral("Quit"),
+          QStringLiteral("%1 change(s) have not reached the server yet and would be lost. Quit "
+                         "anyway?")
+              .arg(pending)) != QMessageBox::Yes) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void DemoWindow::listCalDavCalendars() {

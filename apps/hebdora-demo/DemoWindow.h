@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QUrl>
 
+class QCloseEvent;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -80,6 +81,10 @@ class DemoWindow : public QMainWindow {
   CalDavModel* calDavModel() const noexcept { return m_davModel; }
   QListWidget& calendarList() noexcept { return *m_davList; }
   QLabel& syncIndicator() noexcept { return *m_sync; }
+
+ protected:
+  // Asks before quitting with changes the server has not taken yet.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void askForCalDavAccount();
