@@ -555,6 +555,50 @@ TEST(CalDavClientTest, WithoutSyncTokensComparesCtagAndEtags) {
   EXPECT_EQ(client.resources(client.calendars().front().url).size(), 252);
 }
 
+// Basic and Digest as the server asks, once per request: the password goes
+// out only hashed (Digest) or in the Authorization header (Basic), never in
+// a URL, and refused credentials end in one 401 without a retry loop.
+TEST(CalDavClientTest, AnswersBasicAndDigestOncePerRequest) {
+  struct Case {
+    const char* name;
+    QByteArray challenge;
+    QByteArray scheme;     // of the Authorization the client sends
+    bool passwordInClear;  // base64 of "ann:pw" is in it
+  };
+  for (const Case& c : {Case{"Basic", "Basic realm=\"dav\"", "Basic ", true},
+                        Case{"Digest",
+                             "Digest realm=\"dav\", nonce=\"5ccc069c403ebaf9f0171e9517f40e41\", "
+                             "qop=\"auth\", algorithm=MD5",
+                             "Digest ", false}}) {
+    SCOPED_TRACE(c.name);
+    // Every request is refused, the one with credentials too.
+    CannedServer server([&](const QByteArray&, const QByteArray&) {
+      return QByteArray("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + c.challenge +
+                        "\r\nContent-Length: 6\r\n\r\nno way");
+    });
+    CalDavClient client;
+    ASSERT_TRUE(client.setServer(server.root().resolved(QUrl(QStringLiteral("/dav/")))));
+    client.setUserName(QStringLiteral("ann"));
+    client.setPassword(QStringLiteral("pw"));
+    QSignalSpy errors(&client, &CalDavClient::error);
+    client.discover();
+    ASSERT_TRUE(errors.wait(kWait));
+    QTest::qWait(100);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toInt(), 401);
+    ASSERT_EQ(server.received.size(), 2) << "one answer to the challenge, no loop";
+    const QByteArray second = server.received[1];
+    EXPECT_TRUE(second.contains("Authorization: " + c.scheme)) << second.toStdString();
+    EXPECT_EQ(second.contains(QByteArray("ann:pw").toBase64()), c.passwordInClear);
+    EXPECT_FALSE(second.contains("pw\r\n"));
+    EXPECT_TRUE(second.startsWith("PROPFIND /dav/ HTTP/1.1")) << "no credentials in the URL";
+    if (!c.passwordInClear) {
+      EXPECT_TRUE(second.contains("username=\"ann\""));
+      EXPECT_TRUE(second.contains("response=\""));
+    }
+  }
+}
+
 TEST(CalDavClientTest, ServerThatNeverAnswersTimesOut) {
   CannedServer silent([](const QByteArray&, const QByteArray&) { return QByteArray(); });
   CalDavClient client;
