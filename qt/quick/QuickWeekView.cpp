@@ -153,6 +153,7 @@ struct QuickWeekView::Private {
   // cell item per shown event, carrying Qt Quick's Accessible properties.
   std::unique_ptr<QQmlComponent> accessibleTable, accessibleDay, accessibleEvent;
   QQuickItem* table = nullptr;
+  QQuickItem* gestures = nullptr;  // a PinchHandler's item over the view: pinch zoom
   std::vector<QQuickItem*> accessibleDays;
   struct AccessibleCell {
     QQuickItem* item;
@@ -732,6 +733,46 @@ struct QuickWeekView::Private {
     return true;
   }
 
+  // ---- pinch ----
+  void makeGestures() {
+    QQmlEngine* engine = qmlEngine(q);
+    if (engine == nullptr || gestures != nullptr) return;
+    QQmlComponent component(engine);
+    component.setData(
+        QByteArrayLiteral(
+            "import QtQuick\n"
+            "Item {\n"
+            "  id: gestures\n"
+            "  property Item view\n"
+            "  anchors.fill: parent\n"
+            "  PinchHandler {\n"
+            "    target: null\n"
+            "    property real startHeight: 48\n"
+            "    property real startScale: 1\n"
+            "    onActiveChanged: if (active) { startHeight = gestures.view.hourHeight;"
+            " startScale = scale }\n"
+            "    onScaleChanged: if (active && startScale > 0)"
+            " gestures.view.hourHeight = Math.round(startHeight * scale / startScale)\n"
+            "  }\n"
+            "}\n"),
+        QUrl(QStringLiteral("qrc:/hebdora/quick/Gestures.qml")));
+    if (!component.isReady()) {
+      qWarning("Hebdora.WeekView: %s", qPrintable(component.errorString()));
+      return;
+    }
+    QVariantMap properties;
+    properties.insert(QStringLiteral("view"), QVariant::fromValue(static_cast<QQuickItem*>(q)));
+    QObject* object = component.createWithInitialProperties(properties, qmlContext(q));
+    gestures = qobject_cast<QQuickItem*>(object);
+    if (gestures == nullptr) {
+      delete object;
+      return;
+    }
+    gestures->setObjectName(QStringLiteral("hebdora_gestures"));
+    gestures->setParent(q);
+    gestures->setParentItem(q);
+  }
+
   // ---- now line ----
   void updateNowTimer() {
     if (!showNowLine || !q->isVisible() || dayOf(today()) < 0) {
@@ -1121,6 +1162,7 @@ void QuickWeekView::componentComplete() {
   QQuickItem::componentComplete();
   d->rebuildDelegates();
   d->rebuildAccessible();
+  d->makeGestures();
   if (height() > 0) {
     d->scrolledOnce = true;
     scrollToTime(scrollTime());

@@ -13,7 +13,7 @@
 // The days are laid out by hebdora/agenda/Layout.h and placed with the
 // widget's geometry: day headings and the all-day lane at the top, the time
 // labels at the leading side, the 24-hour grid scrolling below them
-// (contentY, by wheel or by dragging; Ctrl+wheel zooms).
+// (contentY, by wheel or by dragging; Ctrl+wheel and a pinch zoom).
 //
 // Each event is drawn as a texture painted once and kept while its text,
 // colour and size stay the same; eventDelegate replaces that drawing with

@@ -340,6 +340,25 @@ Item {
             verify(view.hourHeight > 48, "Ctrl+wheel zooms in")
         }
 
+        function test_pinchZooms() {
+            const view = createView({ model: listModel })
+            function pinch(from, to) {
+                const touch = touchEvent(view)
+                touch.press(0, view, 400 - from, 300).press(1, view, 400 + from, 300).commit()
+                for (let step = 1; step <= 10; ++step) {
+                    const half = from + (to - from) * step / 10
+                    touch.move(0, view, 400 - half, 300).move(1, view, 400 + half, 300).commit()
+                }
+                touch.release(0, view).release(1, view).commit()
+            }
+            const before = view.hourHeight
+            pinch(20, 100)
+            verify(view.hourHeight > before, "spread apart: " + view.hourHeight)
+            const zoomed = view.hourHeight
+            pinch(100, 20)
+            verify(view.hourHeight < zoomed, "pinched together: " + view.hourHeight)
+        }
+
         function test_keyboard() {
             const view = createView({ model: listModel })
             view.setWeek(new Date(2026, 0, 12))
