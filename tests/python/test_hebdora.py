@@ -3,6 +3,7 @@
 QStandardItemModel and a CalendarModel, signals into Python slots, and a
 Python exception raised in a slot."""
 
+import gc
 import sys
 import unittest
 
@@ -266,11 +267,15 @@ class ExceptionInSlotTest(unittest.TestCase):
             QTest.qWaitForWindowExposed(view)
             # Qt asks the view for the event under a click: the Python override raises.
             QTest.mouseClick(view.viewport(), Qt.MouseButton.LeftButton, pos=QPoint(300, 300))
+            self.assertEqual(view.days(), 7)
+            # Gone before the hook is, so no later pointer event reaches it.
+            view.hide()
+            del view
+            gc.collect()
         finally:
             sys.excepthook = previous
         self.assertTrue(seen)
         self.assertTrue(all(isinstance(e, ValueError) for e in seen))
-        self.assertEqual(view.days(), 7)
 
 
 ICS = b"""BEGIN:VCALENDAR
@@ -394,6 +399,23 @@ class THebdoraWidgetTest(unittest.TestCase):
                                     (2, "25:00", "26:00", False)]:
             self.assertEqual(widget.addAppointment(day, start, end, "Review"), ok, (day, start))
         widget.clearAppointments()
+
+    def test_click_reaches_python_with_a_date_time(self):
+        widget = hebdora.THebdoraWidget()
+        widget.setWeek(QDate(2026, 1, 14))
+        widget.resize(widget.sizeHint())
+        widget.show()
+        QTest.qWaitForWindowExposed(widget)
+        clicks = Recorder()
+        widget.clicked.connect(clicks)
+        # Monday's column (columns of 100 pixels from Sunday), inside the day;
+        # the control takes the day from the pointer's last move.
+        QTest.mouseMove(widget, QPoint(150, 200))
+        QTest.mouseClick(widget, Qt.MouseButton.LeftButton, pos=QPoint(150, 200))
+        self.assertEqual(len(clicks.calls), 1)
+        when = clicks.calls[0][0]
+        self.assertIsInstance(when, QDateTime)
+        self.assertEqual(when.date(), QDate(2026, 1, 12))
 
 
 if __name__ == "__main__":
