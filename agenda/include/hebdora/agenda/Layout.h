@@ -23,8 +23,9 @@
 // fields), never by their place in the input. Times are taken to the minute
 // (seconds are dropped). A range of other than 1 to 7 days, a date whose
 // seconds no 64-bit count holds (about 290 billion years from 1970), or
-// options out of their bounds throw std::invalid_argument. Event times more
-// than 300,000 years from 1970 are taken as at that edge.
+// options out of their bounds throw std::invalid_argument; more than 2^32
+// events throw std::length_error. Event times more than 300,000 years from
+// 1970 are taken as at that edge.
 #pragma once
 #include <cstddef>
 #include <span>
