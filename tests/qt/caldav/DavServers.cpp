@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DavServers.h"
 
+#include <sys/prctl.h>
+
 #include <QAuthenticator>
 #include <QDir>
 #include <QEventLoop>
@@ -11,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 
 namespace hebdora::caldavtest {
 
@@ -60,6 +63,8 @@ bool DavServer::start() {
     if (!fixedPort) port_ = FreePort();
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies takes its server with it.
+    process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QStringList args;
     QString program;
     if (kind_ == ServerKind::Radicale) {
