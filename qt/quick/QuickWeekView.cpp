@@ -257,11 +257,13 @@ struct QuickWeekView::Private {
     q->polish();
     q->update();
   }
+  // For a getter: the layout brought up to date, its signals sent from the
+  // event loop (not inside a binding that is reading the view).
   void ensureLayout() const {
-    if (dirty) const_cast<Private*>(this)->relayout();
+    if (dirty) const_cast<Private*>(this)->relayout(true);
   }
 
-  void relayout() {
+  void relayout(bool notifyLater = false) {
     dirty = false;
     events.clear();
     rows.clear();
@@ -281,14 +283,23 @@ struct QuickWeekView::Private {
     }
     layout = week.isValid() ? agenda::layoutRange(events, {fromDate(week), days}, options)
                             : agenda::Layout{};
-    if (currentRow >= 0 && eventOfRow(currentRow) < 0) {
-      currentRow = -1;
-      emit q->currentRowChanged(-1);
-    }
+    const bool currentGone = currentRow >= 0 && eventOfRow(currentRow) < 0;
+    if (currentGone) currentRow = -1;
     clampScroll();
     rebuildDelegates();
     rebuildAccessible();
     q->update();
+    if (notifyLater) {
+      QMetaObject::invokeMethod(
+          q,
+          [view = q, currentGone] {
+            if (currentGone) emit view->currentRowChanged(-1);
+            emit view->layoutChanged();
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+    if (currentGone) emit q->currentRowChanged(-1);
     emit q->layoutChanged();
   }
 
@@ -1156,7 +1167,9 @@ void QuickWeekView::geometryChange(const QRectF& newGeometry, const QRectF& oldG
   update();
 }
 
-void QuickWeekView::updatePolish() { d->ensureLayout(); }
+void QuickWeekView::updatePolish() {
+  if (d->dirty) d->relayout();
+}
 
 void QuickWeekView::componentComplete() {
   QQuickItem::componentComplete();
