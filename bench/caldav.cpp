@@ -15,6 +15,10 @@
 // BM_SyncOneChange: another client changes one event; refresh() (a
 // sync-collection and a calendar-multiget of the one resource), then set,
 // model and paint.
+// BM_ModelFirstWeek, BM_ModelNextWeek: the same two through CalDavModel
+// following the view, as an application shows an account: the model asks the
+// client for the view's week and rebuilds its rows whenever the client's
+// resources change.
 // BM_ServerReport: the same calendar-query REPORT as BM_FirstWeek, sent with a
 // plain QNetworkAccessManager and read whole: the server's own time.
 #include <benchmark/benchmark.h>
@@ -34,6 +38,7 @@
 #include "hebdora/qt/CalendarModel.h"
 #include "hebdora/qt/WeekView.h"
 #include "hebdora/qt/caldav/CalDavClient.h"
+#include "hebdora/qt/caldav/CalDavModel.h"
 
 namespace {
 
@@ -197,6 +202,60 @@ void BM_SyncOneChange(benchmark::State& state) {
   }
 }
 
+// A week view of the size of Painted's over a CalDavModel of client.
+struct ModelPainted {
+  WeekView view;
+  CalDavModel model;
+  QImage image{1400, 900, QImage::Format_ARGB32_Premultiplied};
+  explicit ModelPainted(CalDavClient& client) : model(&client) {
+    view.resize(1400, 900);
+    view.setTimeZone(QTimeZone("UTC"));
+    view.setWeek(kWeek);
+  }
+  int paint() {
+    QPainter painter(&image);
+    view.viewport()->render(&painter);
+    return model.rowCount();
+  }
+};
+
+void BM_ModelFirstWeek(benchmark::State& state) {
+  DavServer& server = Server(static_cast<int>(state.range(0)));
+  int shown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto client = Client(server);
+    auto p = std::make_unique<ModelPainted>(*client);
+    state.ResumeTiming();
+    p->model.follow(&p->view);  // asks the client for the week
+    p->view.setModel(&p->model);
+    if (!Idle(*client)) state.SkipWithError("no answer");
+    shown = p->paint();
+  }
+  state.counters["shown"] = shown;
+}
+
+void BM_ModelNextWeek(benchmark::State& state) {
+  DavServer& server = Server(static_cast<int>(state.range(0)));
+  int shown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto client = Client(server);
+    auto p = std::make_unique<ModelPainted>(*client);
+    p->model.follow(&p->view);
+    p->view.setModel(&p->model);
+    Idle(*client);
+    p->paint();
+    state.ResumeTiming();
+    p->view.setWeek(kWeek.addDays(7));
+    shown = p->paint();
+    state.PauseTiming();
+    Idle(*client);
+    state.ResumeTiming();
+  }
+  state.counters["shown"] = shown;
+}
+
 void BM_ServerReport(benchmark::State& state) {
   DavServer& server = Server(static_cast<int>(state.range(0)));
   const QDateTime start(kWeek.addDays(-8), QTime(0, 0), Qt::UTC);
@@ -240,6 +299,18 @@ BENCHMARK(BM_NextWeek)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK(BM_SyncOneChange)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_ModelFirstWeek)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_ModelNextWeek)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
