@@ -1509,11 +1509,14 @@ QSGNode* QuickWeekView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const QString time = d->timeText(data);
     const QString title = QString::fromStdString(data.title);
     const QString location = QString::fromStdString(data.location);
-    const QString key = QStringLiteral("e") + fill.name() + QChar(0x1f) + time + QChar(0x1f) +
-                        title + QChar(0x1f) + location + QChar(0x1f) +
-                        QString::number(int(bar) | int(before) << 1 | int(after) << 2);
+    const QString key =
+        QStringLiteral("e") + fill.name() + QChar(0x1f) + time + QChar(0x1f) + title + QChar(0x1f) +
+        location + QChar(0x1f) +
+        QString::number(int(bar) | int(before) << 1 | int(after) << 2 | int(g.rightToLeft) << 3);
     const QRectF box = QRectF(rect).adjusted(1, 1, -1, -1);
     p.image(parent, box, key, [&](QPainter& painter, const QRectF& area) {
+      // Texts start at the leading side: the right one in a right-to-left locale.
+      painter.setLayoutDirection(g.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
       painter.setPen(Qt::NoPen);
       painter.setBrush(fill);
       painter.drawRoundedRect(area, 3, 3);
