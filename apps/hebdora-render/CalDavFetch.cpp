@@ -46,7 +46,10 @@ std::vector<FetchedResource> FetchCalDav(const Options& options, QDate first, in
       throw UsageError{
           "--caldav: a URL with a user name or password in it is refused; give --user and "
           "--password-file"};
-    const std::string shown = Quote(account.url);
+    // A text that QUrl cannot read may still hold user information: one
+    // with an '@' in it is not repeated either.
+    const std::string shown =
+        account.url.find('@') == std::string::npos ? Quote(account.url) : std::string("(the URL)");
     CalDavClient client;
     client.setPollInterval(std::chrono::milliseconds(0));
     client.setTimeout(kRequestTimeout);

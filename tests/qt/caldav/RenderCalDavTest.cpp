@@ -110,6 +110,7 @@ TEST_F(RenderCalDav, RefusedAccountsExitWithTheReasonAndNoPassword) {
        2,
        "plain http"},
       {{"--caldav", "http://ann:" + secret + "@127.0.0.1:1/"}, 2, "--user and --password-file"},
+      {{"--caldav", "http://ann:" + secret + "@127.0.0.1:99999/"}, 2, "--caldav"},
       {{"--caldav", root, "--password-file", "password"}, 2, "has no --user"},
       {{"--password-file", "password", "--caldav", root}, 2, "after the --caldav"},
   };
