@@ -4,6 +4,7 @@
 // The model is changed only here, through setData of the time roles.
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -203,6 +205,37 @@ QStringList splitEvents(const QString& text) {
 }
 
 const QString kCalendarMime = QStringLiteral("text/calendar");
+
+// A TEXT value with its backslashes, semicolons, commas and line breaks escaped.
+QString escapeText(QString text) {
+  text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  text.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+  text.replace(QLatin1Char(','), QStringLiteral("\\,"));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+  text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  text.remove(QLatin1Char('\r'));
+  return text;
+}
+
+// A content line folded so that no line has more than 75 octets, never
+// inside a UTF-8 sequence.
+QByteArray contentLine(const QString& line) {
+  const QByteArray utf8 = line.toUtf8();
+  QByteArray out;
+  int width = 0;
+  for (qsizetype i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (width + length > 75) {
+      out += "\r\n ";
+      width = 1;
+    }
+    out += utf8.mid(i, length);
+    width += length;
+    i += length;
+  }
+  return out + "\r\n";
+}
 
 }  // namespace
 
@@ -587,6 +620,50 @@ void WeekView::setSnapMinutes(int minutes) {
 
 QUndoStack* WeekView::undoStack() const { return d->undoStack.data(); }
 
+QMimeData* WeekView::eventMimeData(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != model()) return nullptr;
+  if (model()->mimeTypes().contains(weekview::kCalendarMime)) {
+    QMimeData* own = model()->mimeData({index});
+    if (own != nullptr && own->hasFormat(weekview::kCalendarMime)) return own;
+    delete own;
+  }
+  const EventTimes times = weekview::timesOf(index);
+  if (!times.start.isValid()) return nullptr;
+  const QDateTime end = times.end.isValid() ? times.end : times.start;
+  auto stamp = [](const QDateTime& moment) {
+    return moment.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  };
+  auto date = [](const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")); };
+  QString uid = index.data(UidRole).toString();
+  if (uid.isEmpty()) uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QByteArray text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Hebdora//Week view//EN\r\n"
+      "BEGIN:VEVENT\r\n";
+  text += weekview::contentLine(QStringLiteral("UID:") + weekview::escapeText(uid));
+  text +=
+      weekview::contentLine(QStringLiteral("DTSTAMP:") + stamp(QDateTime::currentDateTimeUtc()));
+  if (times.allDay) {
+    const QDate first = times.start.date();
+    const QDate after = end.date() > first ? end.date() : first.addDays(1);
+    text += weekview::contentLine(QStringLiteral("DTSTART;VALUE=DATE:") + date(first));
+    text += weekview::contentLine(QStringLiteral("DTEND;VALUE=DATE:") + date(after));
+  } else {
+    text += weekview::contentLine(QStringLiteral("DTSTART:") + stamp(times.start));
+    text += weekview::contentLine(QStringLiteral("DTEND:") + stamp(std::max(end, times.start)));
+  }
+  const QString title = index.data(Qt::DisplayRole).toString();
+  if (!title.isEmpty())
+    text += weekview::contentLine(QStringLiteral("SUMMARY:") + weekview::escapeText(title));
+  const QString location = index.data(LocationRole).toString();
+  if (!location.isEmpty())
+    text += weekview::contentLine(QStringLiteral("LOCATION:") + weekview::escapeText(location));
+  text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  auto* data = new QMimeData;
+  data->setData(weekview::kCalendarMime, text);
+  data->setText(title);
+  return data;
+}
+
 void WeekView::setUndoStack(QUndoStack* stack) { d->undoStack = stack; }
 
 void WeekView::mousePressEvent(QMouseEvent* event) {
@@ -643,6 +720,20 @@ void WeekView::mouseMoveEvent(QMouseEvent* event) {
       (point - d->edit.pressPoint).manhattanLength() < QApplication::startDragDistance())
     return;
   d->edit.dragging = true;
+  if (d->edit.mode == EditState::Mode::Move && !viewport()->rect().contains(point)) {
+    // Out of the view: the event is copied elsewhere as text/calendar, and
+    // stays here as it was.
+    const QPersistentModelIndex index = d->edit.index;
+    d->edit = {};
+    setState(NoState);
+    viewport()->update();
+    if (QMimeData* data = eventMimeData(index)) {
+      auto* drag = new QDrag(this);
+      drag->setMimeData(data);
+      drag->exec(Qt::CopyAction);
+    }
+    return;
+  }
   d->edit.preview = d->dragTimes(point);
   viewport()->update();
   event->accept();

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
+#include <memory>
 
 #include "WeekViewFixture.h"
 #include "hebdora/qt/CalendarModel.h"
@@ -311,6 +312,42 @@ TEST_F(EditingTest, DropOfCalendarDataHandsOutEachEvent) {
   EXPECT_TRUE(events[1].startsWith(QStringLiteral("BEGIN:VCALENDAR")));
   EXPECT_TRUE(events[1].contains(QStringLiteral("SUMMARY:Two")));
   EXPECT_EQ(dropped[0][1].toDateTime(), view.dateTimeAt(point));
+}
+
+TEST_F(EditingTest, AnEventDraggedOutIsCalendarTextThatDropsBackIn) {
+  const QModelIndex review =
+      add(QStringLiteral("Review; budget, Q1"), 0, QTime(9, 0), QTime(10, 30));
+  model.setData(review, QStringLiteral("review-1"), UidRole);
+  const QModelIndex trip =
+      add(QString(70, QChar(0x00E9)), 1, QTime(0, 0), 3, QTime(0, 0), /*allDay=*/true);
+  EXPECT_EQ(view.eventMimeData(QModelIndex()), nullptr);
+
+  std::unique_ptr<QMimeData> timed(view.eventMimeData(review));
+  ASSERT_NE(timed, nullptr);
+  const QByteArray text = timed->data(QStringLiteral("text/calendar"));
+  for (const char* line : {"UID:review-1\r\n", "DTSTART:20260112T090000Z\r\n",
+                           "DTEND:20260112T103000Z\r\n", "SUMMARY:Review\\; budget\\, Q1\r\n"})
+    EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+  EXPECT_EQ(timed->text(), QStringLiteral("Review; budget, Q1"));
+
+  std::unique_ptr<QMimeData> allDay(view.eventMimeData(trip));
+  const QByteArray dates = allDay->data(QStringLiteral("text/calendar"));
+  EXPECT_TRUE(dates.contains("DTSTART;VALUE=DATE:20260113\r\nDTEND;VALUE=DATE:20260115\r\n"));
+  // 8 octets of "SUMMARY:" and 140 of the title: folded, never inside a character.
+  for (const QByteArray& line : dates.split('\n')) EXPECT_LE(line.size(), 76) << line.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(dates)
+                  .remove(QStringLiteral("\r\n "))
+                  .contains(QString(70, QChar(0x00E9))));
+
+  // Dropped on the view again, it is one event.
+  QSignalSpy dropped(&view, &WeekView::dropRequested);
+  const QPoint point = at(4, QTime(10, 0));
+  QDragEnterEvent enter(point, Qt::CopyAction, timed.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(view.viewport(), &enter);
+  QDropEvent drop(point, Qt::CopyAction, timed.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(view.viewport(), &drop);
+  ASSERT_EQ(dropped.count(), 1);
+  EXPECT_EQ(dropped[0][0].toStringList().size(), 1);
 }
 
 TEST_F(EditingTest, ARefusedEditSnapsBackAndIsReported) {

@@ -30,6 +30,7 @@
 #include "hebdora/qt/HebdoraWeekViewExport.h"
 
 class QPagedPaintDevice;
+class QMimeData;
 class QUndoStack;
 
 namespace hebdora {
@@ -124,6 +125,13 @@ class HEBDORAWEEKVIEW_EXPORT WeekView : public QAbstractItemView {
   // work across a model reset that keeps the ids. The view does not own it.
   QUndoStack* undoStack() const;
   void setUndoStack(QUndoStack* stack);
+  // What a drag of index out of the view carries (a move that leaves the
+  // viewport becomes one, copying the event): the model's own mimeData when
+  // it offers text/calendar, else a calendar with one VEVENT made of the
+  // roles (UID, DTSTART and DTEND in UTC or as dates, SUMMARY, LOCATION) as
+  // text/calendar and the title as text/plain. Null for an invalid index.
+  // The caller owns it.
+  QMimeData* eventMimeData(const QModelIndex& index) const;
 
   // The day and time on the grid under a viewport point, to the minute;
   // on the all-day lane, midnight of the day under it; invalid elsewhere
