@@ -239,4 +239,38 @@ TEST_F(InstallTree, PythonProgramsRunAgainstTheInstalledTree) {
       << Tail(log);
 }
 
+// The QML module from the prefix alone: found through QML_IMPORT_PATH (as
+// docs/USING.md says for a prefix that is not Qt's), its libraries through
+// RUNPATH, a WeekView over a ListModel laid out.
+TEST_F(InstallTree, QmlProgramsRunAgainstTheInstalledTree) {
+  if (!HEBDORA_TEST_QUICK) GTEST_SKIP() << "the QML module is not built here";
+  ASSERT_NO_FATAL_FAILURE(Install());
+  const fs::path qml = prefix / HEBDORA_INSTALL_LIBDIR / "qt6/qml";
+  for (const char* file : {"Hebdora/qmldir", "Hebdora/libHebdoraQuickPlugin.so",
+                           "Hebdora/HebdoraQuick.qmltypes", "../../libHebdoraQuick.so.1"})
+    EXPECT_TRUE(fs::exists(qml / file)) << file;
+  const fs::path tests = work / "qml";
+  fs::create_directories(tests);
+  {
+    std::ofstream f(tests / "tst_installed.qml");
+    f << "import QtQuick\nimport QtTest\nimport Hebdora\n"
+         "TestCase {\n  name: \"Installed\"\n"
+         "  ListModel { id: events\n"
+         "    ListElement { title: \"Review\"; start: \"2026-01-12T09:00\"; end: "
+         "\"2026-01-12T10:00\" }\n"
+         "  }\n"
+         "  WeekView { id: view; width: 700; height: 500; model: events }\n"
+         "  function test_week() {\n"
+         "    view.setWeek(new Date(2026, 0, 14))\n"
+         "    compare(view.shownEvents, 1)\n"
+         "    verify(view.eventRect(0).width > 0)\n"
+         "  }\n}\n";
+  }
+  const std::vector<std::string> env = {"QML_IMPORT_PATH=" + qml.string(),
+                                        "QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
+                                        "LD_LIBRARY_PATH="};
+  EXPECT_EQ(RunProgram({HEBDORA_QMLTESTRUNNER, "-input", tests.string()}, log, env), 0)
+      << Tail(log);
+}
+
 }  // namespace
