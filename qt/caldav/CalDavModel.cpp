@@ -201,6 +201,8 @@ CalDavModel::CalDavModel(CalDavClient* client, QObject* parent)
   d->connectInner();
   d->connectClient();
   d->rebuild();
+  // A client that has discovered its calendars already is asked for the days shown.
+  if (client && !client->calendars().isEmpty()) client->setRange(first(), days());
 }
 
 CalDavModel::~CalDavModel() = default;

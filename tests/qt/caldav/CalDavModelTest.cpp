@@ -226,6 +226,18 @@ TEST_P(CalDavModelTest, ConflictCarriesBothVersionsAndTheEditStaysShown) {
   EXPECT_TRUE(client->pendingChanges().isEmpty());
 }
 
+TEST_P(CalDavModelTest, AModelOverADiscoveredClientAsksForItsDays) {
+  auto client = Client();
+  QSignalSpy discovered(client.get(), &CalDavClient::discovered);
+  client->discover();
+  ASSERT_TRUE(discovered.wait(kWait));
+  CalDavModel model(client.get());  // its days: this week, never set
+  EXPECT_EQ(client->rangeFirst(), model.first());
+  EXPECT_EQ(client->rangeDays(), model.days());
+  ASSERT_TRUE(model.setRange(kWeek, 7));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client->busy() && model.rowCount() == 3; }, kWait));
+}
+
 TEST_P(CalDavModelTest, SyncShowsAnotherClientsChange) {
   auto client = Client();
   auto model = Model(*client);

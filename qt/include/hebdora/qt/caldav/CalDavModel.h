@@ -11,13 +11,12 @@
 //   client.discover();
 //
 // The model asks the client for the shown days (and, through it, a margin
-// on each side) whenever they change and once the calendars are
-// discovered, and rebuilds its rows from the client's resources (pending
-// changes applied) each time they change: after a range is fetched, a sync
-// or a write. Each resource is read as its own iCalendar text, so
-// expansion, zones and overrides are those of .ics files. CalendarRole is
-// the calendar's display name; ColorRole the event's COLOR, else the
-// calendar's colour on the server, else one chosen for its name.
+// on each side) whenever they change, once the calendars are discovered
+// (or at once, for a client that has them already), and rebuilds its rows from the client's
+// resources (pending changes applied) each time they change: after a range is fetched, a sync or a
+// write. Each resource is read as its own iCalendar text, so expansion, zones and overrides are
+// those of .ics files. CalendarRole is the calendar's display name; ColorRole the event's COLOR,
+// else the calendar's colour on the server, else one chosen for its name.
 //
 // Edits: setData (or setItemData) of StartRole, EndRole and AllDayRole, as
 // CalendarModel takes them, change the event's resource, which is queued at
