@@ -3,6 +3,7 @@
 // scene graph, pointer and keyboard.
 #include "QuickWeekView.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -144,6 +145,23 @@ struct QuickWeekView::Private {
   std::optional<QPointF> pressAt;
   qreal pressScroll = 0;
   bool dragging = false;
+  // A drag let go while moving goes on and slows down (pixels per second).
+  QElapsedTimer moveClock;
+  qreal lastY = 0;
+  qreal velocity = 0;
+  QTimer flickTimer;
+  QElapsedTimer flickClock;
+  void stopFlick() {
+    flickTimer.stop();
+    velocity = 0;
+  }
+  void flickStep() {
+    const qreal seconds = std::max<qint64>(1, flickClock.restart()) / 1000.0;
+    const qreal before = scroll;
+    setScroll(scroll + velocity * seconds);
+    velocity *= std::exp(-4.0 * seconds);
+    if (std::abs(velocity) < 30 || scroll == before) stopFlick();
+  }
 
   QTimer nowTimer;
   QQuickItem* gridClip = nullptr;  // the delegates' items over the grid and the lane
@@ -839,6 +857,8 @@ QuickWeekView::QuickWeekView(QQuickItem* parent)
   setActiveFocusOnTab(true);
   setAcceptedMouseButtons(Qt::LeftButton);
   setImplicitSize(700, 500);
+  d->flickTimer.setInterval(16);
+  connect(&d->flickTimer, &QTimer::timeout, this, [this] { d->flickStep(); });
   d->nowTimer.setSingleShot(true);
   connect(&d->nowTimer, &QTimer::timeout, this, [this] {
     update();
@@ -967,6 +987,7 @@ void QuickWeekView::setScrollTime(const QTime& time) {
 
 void QuickWeekView::scrollToTime(const QTime& time) {
   if (!time.isValid()) return;
+  d->stopFlick();
   const int minute = time.msecsSinceStartOfDay() / 60000;
   d->setScroll(std::round(minute * d->hourHeight / 60.0));
 }
@@ -1108,7 +1129,10 @@ void QuickWeekView::setCurrentRow(int row) {
 }
 
 qreal QuickWeekView::contentY() const { return d->scroll; }
-void QuickWeekView::setContentY(qreal pixels) { d->setScroll(pixels); }
+void QuickWeekView::setContentY(qreal pixels) {
+  d->stopFlick();
+  d->setScroll(pixels);
+}
 qreal QuickWeekView::maximumContentY() const {
   d->ensureLayout();
   return d->maximumScroll();
@@ -1194,9 +1218,12 @@ void QuickWeekView::releaseResources() { QQuickItem::releaseResources(); }
 void QuickWeekView::mousePressEvent(QMouseEvent* event) {
   d->ensureLayout();
   forceActiveFocus(Qt::MouseFocusReason);
+  d->stopFlick();
   d->pressAt = event->position();
   d->pressScroll = d->scroll;
   d->dragging = false;
+  d->lastY = event->position().y();
+  d->moveClock.start();
   event->accept();
 }
 
@@ -1207,7 +1234,14 @@ void QuickWeekView::mouseMoveEvent(QMouseEvent* event) {
     d->dragging = true;
     setKeepMouseGrab(true);
   }
-  if (d->dragging) d->setScroll(d->pressScroll - dy);
+  if (!d->dragging) return;
+  d->setScroll(d->pressScroll - dy);
+  const qint64 ms = d->moveClock.restart();
+  if (ms > 0) {
+    const qreal now = (d->lastY - event->position().y()) * 1000.0 / static_cast<qreal>(ms);
+    d->velocity = 0.6 * now + 0.4 * d->velocity;
+  }
+  d->lastY = event->position().y();
 }
 
 void QuickWeekView::mouseReleaseEvent(QMouseEvent* event) {
@@ -1215,7 +1249,16 @@ void QuickWeekView::mouseReleaseEvent(QMouseEvent* event) {
   d->pressAt.reset();
   d->dragging = false;
   setKeepMouseGrab(false);
-  if (dragged) return;
+  if (dragged) {
+    // Let go while still moving: the grid flicks on.
+    if (std::abs(d->velocity) > 100 && d->moveClock.elapsed() < 100) {
+      d->flickClock.start();
+      d->flickTimer.start();
+    } else {
+      d->velocity = 0;
+    }
+    return;
+  }
   const int row = rowAt(event->position());
   if (row >= 0) {
     setCurrentRow(row);
@@ -1250,6 +1293,7 @@ void QuickWeekView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void QuickWeekView::wheelEvent(QWheelEvent* event) {
   d->ensureLayout();
+  d->stopFlick();
   const QPoint angle = event->angleDelta();
   if (event->modifiers() & Qt::ControlModifier) {
     // Zoom around the pointer: the minute under it stays under it.

@@ -340,6 +340,23 @@ Item {
             verify(view.hourHeight > 48, "Ctrl+wheel zooms in")
         }
 
+        function test_flickGoesOn() {
+            const view = createView({ model: listModel })
+            view.contentY = 0
+            mousePress(view, 400, 500)
+            for (let step = 1; step <= 8; ++step) mouseMove(view, 400, 500 - 25 * step, 10)
+            mouseRelease(view, 400, 300, Qt.LeftButton, Qt.NoModifier, 5)
+            const atRelease = view.contentY
+            verify(atRelease > 0)
+            tryVerify(() => view.contentY > atRelease + 20, 2000, "the grid flicks on")
+            // A press stops it.
+            mousePress(view, 400, 400)
+            const held = view.contentY
+            wait(100)
+            compare(view.contentY, held)
+            mouseRelease(view, 400, 400)
+        }
+
         function test_pinchZooms() {
             const view = createView({ model: listModel })
             function pinch(from, to) {
