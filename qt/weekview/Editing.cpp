@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QUuid>
@@ -258,6 +259,40 @@ WeekViewPrivate::Place WeekViewPrivate::placeAt(const QPoint& point) const {
     place.minute = minute < 0 ? Geometry::kMinutesPerDay - 1 : minute;
   }
   return place;
+}
+
+void WeekViewPrivate::dragScroll() {
+  constexpr int kBand = 12;  // pixels at the grid's top and bottom edges
+  const Geometry g = geometry();
+  int step = 0;
+  if (edit.dragging && edit.mode != EditState::Mode::None) {
+    const int y = dragPoint.y();
+    if (y >= g.gridTop() && y < g.gridTop() + kBand) step = -1;
+    if (y >= g.size.height() - kBand) step = 1;
+  }
+  if (step == 0 || (step < 0 && g.scroll == 0) || (step > 0 && g.scroll >= g.maximumScroll())) {
+    if (dragScrollTimer != nullptr) dragScrollTimer->stop();
+    return;
+  }
+  if (dragScrollTimer == nullptr) {
+    dragScrollTimer = new QTimer(q);
+    dragScrollTimer->setInterval(30);
+    QObject::connect(dragScrollTimer, &QTimer::timeout, q, [this] {
+      if (!edit.dragging || edit.mode == EditState::Mode::None) {
+        dragScrollTimer->stop();  // the drag ended or was cancelled
+        return;
+      }
+      const Geometry now = geometry();
+      const int by = std::max(1, hourHeight / 8);
+      const int before = now.scroll;
+      const bool down = dragPoint.y() >= now.size.height() - 12;
+      setScroll(before + (down ? by : -by));
+      edit.preview = dragTimes(dragPoint);
+      q->viewport()->update();
+      dragScroll();
+    });
+  }
+  if (!dragScrollTimer->isActive()) dragScrollTimer->start();
 }
 
 bool WeekViewPrivate::canEdit(const QModelIndex& index) const {
@@ -735,6 +770,8 @@ void WeekView::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   d->edit.preview = d->dragTimes(point);
+  d->dragPoint = point;
+  d->dragScroll();
   viewport()->update();
   event->accept();
 }

@@ -164,7 +164,12 @@ class WeekViewPrivate {
   int snapMinutes = 15;
   QPointer<QUndoStack> undoStack;
   weekview::EditState edit;
-  QPoint pressedAt;  // the last left press: a release far from it is no click
+  QPoint pressedAt;                   // the last left press: a release far from it is no click
+  QPoint dragPoint;                   // the pointer of the drag in progress
+  QTimer* dragScrollTimer = nullptr;  // scrolls while a drag holds the pointer at the grid's edge
+  // Scrolls one step towards the pointer when it is near the top or bottom of
+  // the grid during a drag (and keeps the timer running while it is).
+  void dragScroll();
   // Where a pointer is for an edit: the day under it (clamped to the shown
   // days), whether it is above the grid, and the minute of the grid under it
   // (clamped to the day; 0 above the grid).

@@ -145,6 +145,25 @@ TEST_F(EditingTest, ADragIsNoClickWhereItIsReleasedInAViewNotEditable) {
   EXPECT_EQ(dateClicked.count(), 0);
 }
 
+TEST_F(EditingTest, AResizeHeldAtTheGridsBottomScrollsOn) {
+  view.setScrollTime(QTime(8, 0));
+  view.resize(1400, 500);  // 8:00 to about 16:00 in view
+  const QModelIndex review = add(QStringLiteral("Review"), 0, QTime(9, 0), QTime(10, 0));
+  const QRect rect = view.visualRect(review);
+  const QPoint edge(rect.center().x(), rect.bottom() - 1);
+  const QPoint bottom(edge.x(), view.viewport()->height() - 2);
+  const int before = view.verticalScrollBar()->value();
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, edge);
+  QTest::mouseMove(view.viewport(), edge + QPoint(0, 20));
+  QTest::mouseMove(view.viewport(), bottom);
+  QTRY_VERIFY_WITH_TIMEOUT(view.verticalScrollBar()->value() >= view.verticalScrollBar()->maximum(),
+                           10000);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, bottom);
+  EXPECT_GT(view.verticalScrollBar()->value(), before);
+  EXPECT_EQ(review.data(EndRole).toDateTime(), utc(1, QTime(0, 0)))
+      << "the end follows to the day's last step";
+}
+
 TEST_F(EditingTest, IntoTheAllDayLaneAndOut) {
   const QModelIndex review = add(QStringLiteral("Review"), 0, QTime(9, 0), QTime(10, 0));
   drag(at(0, QTime(9, 30)), at(2));
@@ -455,6 +474,13 @@ TEST_F(EditingTest, EditsReachACalendarModelAndAreUndone) {
   stack.redo();
   stack.redo();
   EXPECT_EQ(times(), allDay);
+
+  // Keyboard edits one after another: the event stays current over the refreshes.
+  stack.undo();
+  view.setCurrentIndex(calendar.index(0, 0));
+  QTest::keyClick(&view, Qt::Key_Down, Qt::ControlModifier);
+  QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(times(), (Times{utc(2, QTime(11, 15)), utc(2, QTime(12, 45)), false}));
 }
 
 }  // namespace
