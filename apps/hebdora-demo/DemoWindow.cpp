@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -442,6 +443,13 @@ QStringList DemoWindow::openCalendars(const QStringList& files) {
     }
   } else {
     for (const QString& path : files) m_model->addFile(path);
+  }
+  // Files opened while an account is shown take the week view back; the
+  // account's client goes on writing what it has queued.
+  if (!files.isEmpty() && m_davModel && m_view->model() == m_davModel) {
+    if (QUndoStack* undo = m_view->undoStack()) undo->clear();
+    m_view->setModel(m_model);
+    if (m_davDock) m_davDock->hide();
   }
   return m_feed->problemsSince(before);
 }
