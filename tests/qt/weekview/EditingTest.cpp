@@ -289,10 +289,12 @@ TEST_F(EditingTest, KeyboardEditsAndDelete) {
 TEST_F(EditingTest, ContextMenuByPointerAndKeyboard) {
   const QModelIndex review = add(QStringLiteral("Review"), 0, QTime(9, 0), QTime(10, 0));
   QSignalSpy menu(&view, &WeekView::contextMenuRequested);
-  for (const QPoint& point : {at(0, QTime(9, 30)), at(3, QTime(15, 0))}) {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
-    QApplication::sendEvent(view.viewport(), &event);
-  }
+  // A right click as the window system delivers it (the platform makes the
+  // context menu event from it).
+  for (const QPoint& point : {at(0, QTime(9, 30)), at(3, QTime(15, 0))})
+    QTest::mouseClick(view.windowHandle(), Qt::RightButton, {},
+                      view.viewport()->mapTo(&view, point));
+  // The menu key, as the platform hands it on (for the current event).
   view.setCurrentIndex(review);
   QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
   QApplication::sendEvent(view.viewport(), &key);
