@@ -21,6 +21,10 @@
 //   load is not timed): the first week shown after a load.
 // BM_Events/N: CalendarSet::Events of one week (the 52 weeks of 2026 in
 //   turn), as the week view's model asks for it: no control, no paint.
+// BM_AddTexts/N: N texts of one event each (N = 500 to 10,000) added to a new
+//   set by AddText, as a CalDAV calendar of N resources is, then the events
+//   of one week read once (the first read puts the events in order); freeing
+//   the set is not timed.
 // BM_MoveEvent/N: CalendarSet::MoveEvent of one event by an hour and back,
 //   in turn: one edit, its source loaded again from the edited text.
 // Before the benchmarks the program loads each file in a child process and
@@ -47,6 +51,7 @@ extern "C" {
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hebdora/Hebdora.h"
 #include "hebdora/ical/Calendar.h"
@@ -301,6 +306,35 @@ void BM_MoveEvent(benchmark::State& state) {
   for (auto _ : state) move();
 }
 
+void BM_AddTexts(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Random random{static_cast<std::uint64_t>(count)};
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    const int day = 1 + random.Below(28);
+    const int hour = 7 + random.Below(11);
+    std::ostringstream out;
+    out << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Hebdora bench//EN\r\n"
+        << "BEGIN:VEVENT\r\nUID:text-" << i << "@bench.example\r\n"
+        << "DTSTAMP:20240101T000000Z\r\nDTSTART:" << Stamp(2026, 1 + random.Below(12), day, hour, 0)
+        << "Z\r\nDURATION:PT1H\r\nSUMMARY:Event " << i << "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    texts.push_back(out.str());
+  }
+  const hebdora::ical::RangeOptions options{.Zone = "UTC"};
+  const std::chrono::local_days first{std::chrono::year{2026} / 3 / 2};
+  for (auto _ : state) {
+    auto set = std::make_unique<hebdora::ical::CalendarSet>();
+    for (int i = 0; i < count; ++i) {
+      if (!set->AddText(texts[static_cast<std::size_t>(i)], "r" + std::to_string(i)))
+        state.SkipWithError("a text did not load");
+    }
+    benchmark::DoNotOptimize(set->Events(first, 7, options).Events.size());
+    state.PauseTiming();
+    set.reset();
+    state.ResumeTiming();
+  }
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
   for (int n : {1000, 10000, 100000}) b->Arg(n);
   b->Unit(benchmark::kMillisecond);
@@ -312,6 +346,13 @@ BENCHMARK(BM_FillWeek)->Apply(Cases);
 BENCHMARK(BM_FillWeekFirst)->Apply(Cases)->Iterations(8);
 BENCHMARK(BM_Events)->Apply(Cases);
 BENCHMARK(BM_MoveEvent)->Apply(Cases);
+BENCHMARK(BM_AddTexts)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 
 long StatusKilobytes(const char* field) {
   std::ifstream in("/proc/self/status");

@@ -528,6 +528,8 @@ struct Edits {
   // Where id is, or Error. An occurrence of a series must be one that
   // Events gives.
   Target Find(const std::string& id) const {
+    // The first event of an id in order of start is the one edited.
+    S.Sort();
     Target t;
     const auto named = [&](const detail::Event& e) {
       return e.Uid.empty() && S.SourceInfo[e.Source].Name + ":" + std::to_string(e.Line) == id;

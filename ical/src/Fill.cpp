@@ -283,6 +283,7 @@ FillResult CalendarSet::FillWeek(THebdora& control, TDateTime when,
   const Window w = MakeWindow(wallStart, wallStart + 7 * kDay, zone);
 
   FillResult result;
+  d->Sort();
   Collected x =
       OccurrencesIn(*d, w, options.MaxOccurrencesPerEvent, options.Budget, options.MaxSteps);
   result.Occurrences = x.Out.size();
@@ -368,6 +369,7 @@ RangeResult CalendarSet::Events(agenda::LocalDate first, int days,
   const Seconds wallStart = static_cast<Seconds>(first.time_since_epoch().count()) * kDay;
   const Window w = MakeWindow(wallStart, wallStart + days * kDay, zone);
 
+  d->Sort();
   Collected x =
       OccurrencesIn(*d, w, options.MaxOccurrencesPerEvent, options.Budget, options.MaxSteps);
   RangeResult result;

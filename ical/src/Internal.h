@@ -6,8 +6,10 @@ extern "C" {
 #include <libical/ical.h>
 }
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,9 +154,15 @@ struct CalendarSet::State {
   detail::Seconds LongestTimed = 0;     // longest duration within Timed
   detail::Seconds LongestFloating = 0;  // within Floating
   std::vector<detail::Series> Series;
-  bool Sorted = true;
+  // A load appends its events unsorted and clears Sorted; every reader of
+  // Timed and Floating (the fills, the edits) calls Sort first. Sort may run
+  // from const fills on several threads at once: SortLock makes one of them
+  // sort, and the others wait for it.
+  std::atomic<bool> Sorted{true};
+  std::mutex SortLock;
 
   ~State();
+  // Puts Timed and Floating in order of start when a load left them unsorted.
   void Sort();
   // Loads text as source index: a new source when index is Sources.size(),
   // else in place of that source's events, zones and info (after an edit).

@@ -821,8 +821,17 @@ void CalendarSet::State::Sort() {
     if (a.Source != b.Source) return a.Source < b.Source;
     return a.Line < b.Line;
   };
-  std::sort(Timed.begin(), Timed.end(), byStart);
-  std::sort(Floating.begin(), Floating.end(), byStart);
+  if (Sorted.load(std::memory_order_acquire)) return;
+  const std::lock_guard<std::mutex> lock(SortLock);
+  if (Sorted.load(std::memory_order_relaxed)) return;
+  // The events loaded since the last sort follow a sorted run: only they are
+  // sorted, then merged into it.
+  for (auto* list : {&Timed, &Floating}) {
+    const auto run = std::is_sorted_until(list->begin(), list->end(), byStart);
+    std::sort(run, list->end(), byStart);
+    std::inplace_merge(list->begin(), run, list->end(), byStart);
+  }
+  Sorted.store(true, std::memory_order_release);
 }
 
 CalendarSet::CalendarSet() : d(std::make_unique<State>()) {}
@@ -1033,7 +1042,7 @@ bool CalendarSet::State::Load(std::string_view text, const std::string& name,
   source.Info.Events = loader.Events;
   source.Zones = std::move(loader.Owned);
   d->SourceInfo[sourceIndex] = source.Info;
-  d->Sort();
+  d->Sorted.store(false, std::memory_order_relaxed);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -233,6 +234,49 @@ TEST(Events, CallsFromSeveralThreadsAtOnceGiveWhatOneThreadGives) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Events, FirstCallsFromSeveralThreadsOnASetJustAddedToAgree) {
+  // Each round a set of many texts that no call has read yet: the first
+  // calls race to put its events in order.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) {
+    char start[32];
+    std::snprintf(start, sizeof start, "202601%02dT%02d%02d00%s", 5 + (i * 13) % 7, 23 - i % 24,
+                  i % 2 * 30, i % 3 == 0 ? "" : "Z");
+    texts.push_back(Calendar("", "BEGIN:VEVENT\r\nUID:t" + std::to_string(i) +
+                                     "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start +
+                                     "\r\nDURATION:PT45M\r\nSUMMARY:t\r\nEND:VEVENT\r\n"));
+  }
+  const auto load = [&] {
+    CalendarSet set;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      EXPECT_TRUE(set.AddText(texts[i], "c" + std::to_string(i)));
+    return set;
+  };
+  const auto ids = [](const CalendarSet& set) {
+    std::vector<std::string> out;
+    for (const agenda::Event& e : set.Events(Day(2026, 1, 4), 7, {.Zone = "UTC"}).Events)
+      out.push_back(e.id + " " + std::to_string(e.start.time_since_epoch().count()));
+    return out;
+  };
+  const std::vector<std::string> expected = ids(load());
+  ASSERT_EQ(expected.size(), texts.size());
+  std::atomic<int> wrong{0};
+  for (int round = 0; round < 20; ++round) {
+    const CalendarSet set = load();
+    std::atomic<int> waiting{4};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        --waiting;
+        while (waiting.load() > 0) std::this_thread::yield();
+        if (ids(set) != expected) ++wrong;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
   EXPECT_EQ(wrong.load(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "ICalTestSupport.h"
 
@@ -501,6 +502,109 @@ TEST(Parse, LibicalsComplaintsAreReportedAndTheEventStillLoads) {
   ASSERT_EQ(set.Problems().size(), 1u);
   EXPECT_EQ(set.Problems()[0].Line, 3);
   EXPECT_THAT(set.Problems()[0].Message, HasSubstr("THIS IS NOT A PROPERTY"));
+}
+
+// A VEVENT of the week of 5 January 2026: day 0-6, start in half hours from
+// midnight, length in half hours; floating without a Z. Days past 6 make an
+// event longer than a week.
+std::string Vevent(const std::string& uid, int day, int start, int length, bool floating) {
+  const auto stamp = [&](int halfHours) {
+    char text[32];
+    std::snprintf(text, sizeof text, "202601%02dT%02d%02d00%s", 5 + day + halfHours / 48,
+                  halfHours % 48 / 2, halfHours % 2 * 30, floating ? "" : "Z");
+    return std::string(text);
+  };
+  return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + stamp(start) +
+         "\r\nDTEND:" + stamp(start + length) + "\r\nSUMMARY:" + uid + "\r\nEND:VEVENT\r\n";
+}
+
+std::string VcalendarOf(const std::vector<std::string>& events) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+  for (const std::string& e : events) text += e;
+  return text + "END:VCALENDAR\r\n";
+}
+
+// What a set shows: the events of two weeks and the boxes of one, in order.
+std::string Shown(const CalendarSet& set) {
+  std::ostringstream out;
+  const agenda::LocalDate first{
+      std::chrono::sys_days{std::chrono::year{2026} / std::chrono::January / 4}.time_since_epoch()};
+  for (const agenda::Event& e : set.Events(first, 14, {.Zone = "UTC"}).Events) {
+    out << e.id << ' ' << e.start.time_since_epoch().count() << '-'
+        << e.end.time_since_epoch().count() << ' ' << e.calendar << '\n';
+  }
+  THebdora control(nullptr);
+  set.FillWeek(control, Date(2026, 1, 7), {.Zone = "UTC"});
+  for (const Box& b : Boxes(control)) {
+    out << b.Day << ' ' << b.Start << '-' << b.End << ' ' << b.Text << '\n';
+  }
+  return out.str();
+}
+
+TEST(Load, ManyTextsGiveWhatTheSameTextsShowWhenReadAfterEachOne) {
+  // Events with ties of start, floating ones and ones longer than a week;
+  // "dup" is in two places, and an edit takes the earliest of them.
+  std::vector<std::string> events;
+  for (int i = 0; i < 60; ++i) {
+    const bool tie = i % 5 == 0;
+    events.push_back(Vevent("e" + std::to_string(i), i % 7, tie ? 18 : (i * 37) % 40 + 4,
+                            i % 11 == 0 ? 7 * 48 + 2 : 1 + i % 4, i % 3 == 0));
+  }
+  events.insert(events.begin() + 10, Vevent("dup", 2, 20, 2, false));
+  events.push_back(Vevent("dup", 1, 20, 2, false));
+  const auto each = [](std::vector<std::string> list) {
+    std::vector<std::string> texts;
+    for (const std::string& e : list) texts.push_back(VcalendarOf({e}));
+    return texts;
+  };
+  std::vector<std::string> reversed(events.rbegin(), events.rend());
+  std::vector<std::string> big(events.begin(), events.begin() + 40);
+  std::vector<std::string> bigThenEach = {VcalendarOf(big)};
+  for (std::size_t i = 40; i < events.size(); ++i) bigThenEach.push_back(VcalendarOf({events[i]}));
+  const struct {
+    const char* shape;
+    std::vector<std::string> texts;
+  } table[] = {
+      {"one text", {VcalendarOf(events)}},
+      {"a text per event", each(events)},
+      {"a text per event, the latest first", each(reversed)},
+      {"a large text, then a text per event", bigThenEach},
+      {"the same texts twice",
+       [&] {
+         auto texts = each(events);
+         texts.insert(texts.end(), texts.begin(), texts.begin() + 20);
+         return texts;
+       }()},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.shape);
+    CalendarSet added;  // read only once all are added
+    CalendarSet readEach;
+    for (std::size_t i = 0; i < row.texts.size(); ++i) {
+      const std::string name = "c" + std::to_string(i);
+      ASSERT_TRUE(added.AddText(row.texts[i], name));
+      ASSERT_TRUE(readEach.AddText(row.texts[i], name));
+      (void)readEach.Events(agenda::LocalDate{}, 1);
+    }
+    EXPECT_EQ(added.EventCount(), readEach.EventCount());
+    const std::string shown = Shown(readEach);
+    EXPECT_NE(shown.find("dup "), std::string::npos);
+    EXPECT_EQ(Shown(added), shown);
+
+    // An edit right after the loads finds the event a sorted set finds.
+    CalendarSet edited;
+    for (std::size_t i = 0; i < row.texts.size(); ++i)
+      ASSERT_TRUE(edited.AddText(row.texts[i], "c" + std::to_string(i)));
+    const agenda::LocalTime nine{
+        agenda::LocalDate{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::January / 9}
+                              .time_since_epoch()} +
+        std::chrono::hours{9}};
+    edited.MoveEvent("dup", nine, nine + std::chrono::hours{1}, false, EditScope::AllOccurrences,
+                     "UTC");
+    readEach.MoveEvent("dup", nine, nine + std::chrono::hours{1}, false, EditScope::AllOccurrences,
+                       "UTC");
+    EXPECT_EQ(Shown(edited), Shown(readEach));
+  }
 }
 
 TEST(Parse, SeveralCalendarsInOneFileAreOneSource) {
