@@ -572,7 +572,8 @@ TEST(Load, ManyTextsGiveWhatTheSameTextsShowWhenReadAfterEachOne) {
       {"the same texts twice",
        [&] {
          auto texts = each(events);
-         texts.insert(texts.end(), texts.begin(), texts.begin() + 20);
+         const auto again = each({events.begin(), events.begin() + 20});
+         texts.insert(texts.end(), again.begin(), again.end());
          return texts;
        }()},
   };
