@@ -243,7 +243,7 @@ TEST(Events, FirstCallsFromSeveralThreadsOnASetJustAddedToAgree) {
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) {
     char start[32];
-    std::snprintf(start, sizeof start, "202601%02dT%02d%02d00%s", 5 + (i * 13) % 7, 23 - i % 24,
+    std::snprintf(start, sizeof start, "202601%02dT%02d%02d00%s", 5 + (i * 13) % 6, 23 - i % 24,
                   i % 2 * 30, i % 3 == 0 ? "" : "Z");
     texts.push_back(Calendar("", "BEGIN:VEVENT\r\nUID:t" + std::to_string(i) +
                                      "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start +
