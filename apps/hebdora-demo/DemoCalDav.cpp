@@ -110,6 +110,7 @@ bool DemoWindow::addCalDavAccount(const QUrl& url, const QString& user, const QS
   m_lastSync = QTime();
   m_davModel = new CalDavModel(m_client, this);
   m_davModel->follow(m_view);
+  m_davModel->setEditScope(m_model->editScope());
   // The undo history is of the files' model.
   if (QUndoStack* undo = m_view->undoStack()) undo->clear();
   m_view->setModel(m_davModel);

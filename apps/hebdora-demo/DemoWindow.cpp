@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <cstddef>
 
+#include "EventCommand.h"
 #include "Palette.h"
 #include "SampleCalendars.h"
 #include "SampleWeek.h"
@@ -111,6 +112,14 @@ DemoWindow::DemoWindow(QWidget* parent) : QMainWindow(parent) {
   redo->setShortcut(QKeySequence::Redo);
   edit->addAction(undo);
   edit->addAction(redo);
+  edit->addSeparator();
+  // The view changes an event's times straight through the model, so the
+  // scope of a move or resize of an occurrence of a series is a setting.
+  m_wholeSeries = edit->addAction(tr("Edit whole &series"));
+  m_wholeSeries->setCheckable(true);
+  m_wholeSeries->setToolTip(
+      tr("Moves and resizes of an occurrence of a recurring event change every occurrence"));
+  connect(m_wholeSeries, &QAction::toggled, this, &DemoWindow::setEditWholeSeries);
 
   m_hover = new QLabel(this);
   m_click = new QLabel(this);
@@ -320,20 +329,86 @@ void DemoWindow::askNewEvent(const QDateTime& start, const QDateTime& end, bool 
       whole ? QDateTime(from->date(), QTime(0, 0), start.timeZone()) : from->dateTime();
   const QDateTime last =
       whole ? QDateTime(to->date().addDays(1), QTime(0, 0), start.timeZone()) : to->dateTime();
-  const QString uid = dav ? m_davModel->createEvent(calendar->currentData().toUrl(), first, last,
-                                                    whole, title->text())
-                          : m_model->createEvent(calendar->currentData().toInt(), first, last,
-                                                 whole, title->text());
-  if (uid.isEmpty()) statusBar()->showMessage(QStringLiteral("The event was not created"), 5000);
+  if (dav) {
+    if (m_davModel->createEvent(calendar->currentData().toUrl(), first, last, whole, title->text())
+            .isEmpty())
+      statusBar()->showMessage(QStringLiteral("The event was not created"), 5000);
+    return;
+  }
+  if (createEvent(calendar->currentData().toInt(), first, last, whole, title->text()).isEmpty())
+    statusBar()->showMessage(QStringLiteral("The event was not created"), 5000);
+}
+
+QString DemoWindow::createEvent(int calendar, const QDateTime& start, const QDateTime& end,
+                                bool allDay, const QString& title) {
+  const QString uid = m_model->createEvent(calendar, start, end, allDay, title);
+  if (!uid.isEmpty()) {
+    m_undo->push(new EventCommand(EventCommand::Created, m_model,
+                                  EventCopy{calendar, start, end, allDay, title}, uid,
+                                  [this](const QDateTime& at) { m_view->setWeek(at.date()); }));
+  }
+  return uid;
+}
+
+bool DemoWindow::removeEvent(const QModelIndex& index) {
+  if (!index.isValid() || index.model() != m_model) return false;
+  const QString uid = index.data(UidRole).toString();
+  const EventCopy copy = CopyEvent(*m_model, index);
+  if (!m_model->removeEvent(index)) return false;
+  // An occurrence of a series (or the series) cannot be made again as it was.
+  if (!uid.contains(QLatin1Char('/')) && copy.calendar >= 0) {
+    m_undo->push(new EventCommand(EventCommand::Deleted, m_model, copy, uid,
+                                  [this](const QDateTime& at) { m_view->setWeek(at.date()); }));
+  }
+  return true;
+}
+
+bool DemoWindow::editWholeSeries() const { return m_wholeSeries->isChecked(); }
+
+void DemoWindow::setEditWholeSeries(bool whole) {
+  m_wholeSeries->setChecked(whole);
+  const CalendarModel::EditScope scope =
+      whole ? CalendarModel::AllOccurrences : CalendarModel::ThisOccurrence;
+  m_model->setEditScope(scope);
+  if (m_davModel) m_davModel->setEditScope(scope);
 }
 
 void DemoWindow::deleteEvent(const QModelIndex& index) {
   const QString title = index.data(Qt::DisplayRole).toString();
-  if (QMessageBox::question(this, QStringLiteral("Delete event"),
-                            QStringLiteral("Delete %1?").arg(title)) != QMessageBox::Yes)
-    return;
-  const bool removed = m_davModel && index.model() == m_davModel ? m_davModel->removeEvent(index)
-                                                                 : m_model->removeEvent(index);
+  const bool dav = m_davModel && index.model() == m_davModel;
+  bool removed = false;
+  if (index.data(UidRole).toString().contains(QLatin1Char('/'))) {
+    // An occurrence of a recurring series: which occurrences go, asked each time.
+    QMessageBox box(QMessageBox::Question, tr("Delete event"),
+                    tr("%1 is an occurrence of a recurring event.").arg(title), QMessageBox::Cancel,
+                    this);
+    box.setInformativeText(
+        tr("Delete only this occurrence or every occurrence? This cannot "
+           "be undone."));
+    QPushButton* one = box.addButton(tr("&This occurrence"), QMessageBox::AcceptRole);
+    QPushButton* all = box.addButton(tr("&All occurrences"), QMessageBox::AcceptRole);
+    box.setDefaultButton(one);
+    box.exec();
+    if (box.clickedButton() != one && box.clickedButton() != all) return;
+    const CalendarModel::EditScope scope =
+        box.clickedButton() == all ? CalendarModel::AllOccurrences : CalendarModel::ThisOccurrence;
+    if (dav) {
+      const CalendarModel::EditScope setting = m_davModel->editScope();
+      m_davModel->setEditScope(scope);
+      removed = m_davModel->removeEvent(index);
+      m_davModel->setEditScope(setting);
+    } else {
+      const CalendarModel::EditScope setting = m_model->editScope();
+      m_model->setEditScope(scope);
+      removed = m_model->removeEvent(index);
+      m_model->setEditScope(setting);
+    }
+  } else {
+    if (QMessageBox::question(this, QStringLiteral("Delete event"),
+                              QStringLiteral("Delete %1?").arg(title)) != QMessageBox::Yes)
+      return;
+    removed = dav ? m_davModel->removeEvent(index) : removeEvent(index);
+  }
   if (!removed) statusBar()->showMessage(QStringLiteral("%1 was not deleted").arg(title), 5000);
 }
 

@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QUrl>
 
+class QAction;
 class QCloseEvent;
 class QComboBox;
 class QDockWidget;
@@ -54,6 +55,20 @@ class DemoWindow : public QMainWindow {
   QSlider& zoom() noexcept { return *m_zoom; }
   QUndoStack& undoStack() noexcept { return *m_undo; }
   QTabWidget& tabs() noexcept { return *m_tabs; }
+
+  // The week view's tab's creations and deletions, each one command on
+  // undoStack() ("New event Planning", "Delete Review"); the "New event"
+  // dialog and the Delete key come here. createEvent gives the new uid (empty
+  // when refused). removeEvent deletes the event of index, of calendarModel();
+  // the deletion of an occurrence of a series is not undoable (it cannot be
+  // made again as it was). False when nothing was deleted.
+  QString createEvent(int calendar, const QDateTime& start, const QDateTime& end, bool allDay,
+                      const QString& title);
+  bool removeEvent(const QModelIndex& index);
+  // Edit > Edit whole series: whether a move or resize of an occurrence of a
+  // recurring event changes the whole series (else only that occurrence).
+  bool editWholeSeries() const;
+  void setEditWholeSeries(bool whole);
 
   // Shows the week view's tab.
   void showWeekViewTab();
@@ -122,6 +137,7 @@ class DemoWindow : public QMainWindow {
   QSlider* m_zoom = nullptr;
   QLabel* m_viewWeek = nullptr;
   QUndoStack* m_undo = nullptr;
+  QAction* m_wholeSeries = nullptr;
   CalDavClient* m_client = nullptr;
   CalDavModel* m_davModel = nullptr;
   QDockWidget* m_davDock = nullptr;

@@ -8,3 +8,8 @@ target_link_libraries(test_apps PRIVATE HebdoraICal)
 if(TARGET HebdoraQuickPlugin)
   target_compile_definitions(test_apps PRIVATE HEBDORA_DEMO_QUICK)
 endif()
+# The demo's undoable creations and deletions, over the iCalendar model.
+hebdora_test(test_demo_edits LIBS HebdoraQtICal Qt6::Gui SOURCES
+  apps/hebdora-demo/EventCommandTest.cpp
+  ${PROJECT_SOURCE_DIR}/apps/hebdora-demo/EventCommand.cpp)
+target_include_directories(test_demo_edits PRIVATE ${PROJECT_SOURCE_DIR}/apps/hebdora-demo)
