@@ -168,16 +168,19 @@ struct QuickWeekView::Private {
   QQuickItem* laneClip = nullptr;
   std::vector<QQuickItem*> delegateItems;
   // Accessibility: a table item over the view, a column item per day and a
-  // cell item per shown event, carrying Qt Quick's Accessible properties.
+  // cell item per shown event near the part scrolled to, carrying Qt Quick's
+  // Accessible properties.
   std::unique_ptr<QQmlComponent> accessibleTable, accessibleDay, accessibleEvent;
   QQuickItem* table = nullptr;
   QQuickItem* gestures = nullptr;  // a PinchHandler's item over the view: pinch zoom
   std::vector<QQuickItem*> accessibleDays;
+  // A day's event in keyboard order, with its item while it has one.
   struct AccessibleCell {
     QQuickItem* item;
     int event;
     int day;  // -1: a bar
     std::size_t place;
+    int column;  // the day it is listed under
   };
   std::vector<AccessibleCell> accessibleCells;
 
@@ -611,31 +614,41 @@ struct QuickWeekView::Private {
       item->setObjectName(QStringLiteral("hebdora_accessibleDay"));
       item->setProperty("name", locale.toString(week.addDays(day), QLocale::LongFormat));
       accessibleDays.push_back(item);
-      // The day's events in keyboard order.
-      for (const int event : stops(day)) {
-        QQuickItem* cell = makeAccessible(accessibleEvent, "Cell", item);
-        if (cell == nullptr) return;
-        cell->setObjectName(QStringLiteral("hebdora_accessibleEvent"));
-        cell->setProperty("name", accessibleName(event));
-        cell->setProperty("description",
-                          QString::fromStdString(events[static_cast<std::size_t>(event)].location));
-        cell->setProperty("row", rows[static_cast<std::size_t>(event)]);
-        std::size_t place = 0;
-        int pieceDay = -1;
-        for (std::size_t i = 0; i < layout.pieces.size(); ++i)
-          if (static_cast<int>(layout.pieces[i].event) == event && layout.pieces[i].day == day) {
-            place = i;
-            pieceDay = day;
-          }
-        if (pieceDay < 0)
-          for (std::size_t i = 0; i < layout.bars.size(); ++i)
-            if (static_cast<int>(layout.bars[i].event) == event) place = i;
-        accessibleCells.push_back({cell, event, pieceDay, place});
-      }
+      // The day's events in keyboard order (as stops() gives them): its bars
+      // by lane, then its timed pieces.
+      std::vector<std::size_t> dayBars;
+      for (std::size_t i = 0; i < layout.bars.size(); ++i)
+        if (layout.bars[i].firstDay <= day && day <= layout.bars[i].lastDay &&
+            layout.bars[i].lane < drawnLanes())
+          dayBars.push_back(i);
+      std::stable_sort(dayBars.begin(), dayBars.end(), [this](std::size_t a, std::size_t b) {
+        return layout.bars[a].lane < layout.bars[b].lane;
+      });
+      for (const std::size_t i : dayBars)
+        accessibleCells.push_back({nullptr, static_cast<int>(layout.bars[i].event), -1, i, day});
+      for (std::size_t i = 0; i < layout.pieces.size(); ++i)
+        if (layout.pieces[i].day == day)
+          accessibleCells.push_back(
+              {nullptr, static_cast<int>(layout.pieces[i].event), day, i, day});
     }
     positionAccessible();
   }
 
+  QQuickItem* makeAccessibleCell(const AccessibleCell& cell) {
+    QQuickItem* item = makeAccessible(accessibleEvent, "Cell",
+                                      accessibleDays[static_cast<std::size_t>(cell.column)]);
+    if (item == nullptr) return nullptr;
+    const auto event = static_cast<std::size_t>(cell.event);
+    item->setObjectName(QStringLiteral("hebdora_accessibleEvent"));
+    item->setProperty("name", accessibleName(cell.event));
+    item->setProperty("description", QString::fromStdString(events[event].location));
+    item->setProperty("row", rows[event]);
+    return item;
+  }
+
+  // Makes the cell items of the events within a grid's height of the part
+  // scrolled to, of the bars and of the current event, and removes the others'
+  // (thousands of them made at once cost a first frame dearly).
   void positionAccessible() {
     if (table == nullptr) return;
     const Geometry g = geometry();
@@ -646,15 +659,46 @@ struct QuickWeekView::Private {
       item->setPosition(QPointF(g.dayLeft(day), 0));
       item->setSize(QSizeF(g.dayRight(day) - g.dayLeft(day), g.size.height()));
     }
-    for (const auto& cell : accessibleCells) {
+    const QRect near = grid.adjusted(0, -grid.height(), 0, grid.height());
+    bool made = false;
+    for (auto& cell : accessibleCells) {
       const QRect rect = cell.day < 0 ? barRect(g, layout.bars[cell.place])
                                       : pieceRect(g, layout.pieces[cell.place]);
+      const bool current = rows[static_cast<std::size_t>(cell.event)] == currentRow;
+      if (!(cell.day < 0 || current || rect.intersects(near))) {
+        delete cell.item;
+        cell.item = nullptr;
+        continue;
+      }
+      if (cell.item == nullptr) {
+        cell.item = makeAccessibleCell(cell);
+        if (cell.item == nullptr) continue;
+        made = true;
+      }
       const QPointF origin = cell.item->parentItem()->position();
       cell.item->setPosition(QPointF(rect.topLeft()) - origin);
       cell.item->setSize(QSizeF(rect.size()));
       // Only what is drawn in the part of the day scrolled to is visible.
       cell.item->setVisible(cell.day < 0 || rect.intersects(grid));
-      cell.item->setProperty("current", rows[static_cast<std::size_t>(cell.event)] == currentRow);
+      cell.item->setProperty("current", current);
+    }
+    if (made) orderAccessibleCells();
+  }
+
+  // Keeps each day's cell items in keyboard order, new ones among the old.
+  void orderAccessibleCells() {
+    QQuickItem* previous = nullptr;
+    int column = -1;
+    for (const auto& cell : accessibleCells) {
+      if (cell.item == nullptr) continue;
+      if (cell.column != column) {
+        column = cell.column;
+        const QList<QQuickItem*> children = cell.item->parentItem()->childItems();
+        if (children.front() != cell.item) cell.item->stackBefore(children.front());
+      } else {
+        cell.item->stackAfter(previous);
+      }
+      previous = cell.item;
     }
   }
 

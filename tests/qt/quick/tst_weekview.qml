@@ -503,6 +503,36 @@ Item {
             const next = named(named(view, "hebdora_accessibleTable")[0], "hebdora_accessibleEvent")
             compare(next.map(e => e.Accessible.name), ["09:00–10:00 Later, Work"])
         }
+
+        ListModel {
+            id: dayModel
+            ListElement { title: "Early"; start: "2026-01-12T00:30"; end: "2026-01-12T01:30"; uid: "e" }
+            ListElement { title: "Night"; start: "2026-01-12T03:00"; end: "2026-01-12T04:00"; uid: "n" }
+            ListElement { title: "Late"; start: "2026-01-12T21:00"; end: "2026-01-12T22:00"; uid: "l" }
+        }
+
+        function test_itemsOnlyNearTheView() {
+            const view = createView({ model: dayModel, hourHeight: 200 })
+            view.setWeek(new Date(2026, 0, 12))
+            const cells = () => named(view, "hebdora_accessibleEvent")
+            const names = () => cells().map(e => e.Accessible.name)
+            view.contentY = 0
+            compare(names(), ["00:30–01:30 Early", "03:00–04:00 Night"])
+            verify(cells()[0].visible)
+            verify(!cells()[1].visible)
+            // Scrolled into view, the late event comes to have an item; the
+            // others, far away, have none.
+            view.contentY = view.maximumContentY
+            compare(names(), ["21:00–22:00 Late"])
+            verify(cells()[0].visible)
+            // The current event keeps its item out of view, the others come
+            // back before it in keyboard order.
+            view.currentRow = 2
+            view.contentY = 0
+            compare(names(), ["00:30–01:30 Early", "03:00–04:00 Night", "21:00–22:00 Late"])
+            verify(!cells()[2].visible)
+            verify(cells()[2].Accessible.selected)
+        }
     }
 
 
