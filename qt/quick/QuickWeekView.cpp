@@ -3,6 +3,7 @@
 // scene graph, pointer and keyboard.
 #include "QuickWeekView.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -170,7 +171,7 @@ struct QuickWeekView::Private {
   // Accessibility: a table item over the view, a column item per day and a
   // cell item per shown event near the part scrolled to, carrying Qt Quick's
   // Accessible properties.
-  std::unique_ptr<QQmlComponent> accessibleTable, accessibleDay, accessibleEvent;
+  std::unique_ptr<QQmlComponent> accessibleTable, accessibleDay;
   QQuickItem* table = nullptr;
   QQuickItem* gestures = nullptr;  // a PinchHandler's item over the view: pinch zoom
   std::vector<QQuickItem*> accessibleDays;
@@ -183,6 +184,10 @@ struct QuickWeekView::Private {
     int column;  // the day it is listed under
   };
   std::vector<AccessibleCell> accessibleCells;
+  // How Qt Quick makes an item's Accessible properties (taken from the
+  // table's): the cells are plain items given them directly, far cheaper than
+  // an object made from QML each.
+  QQmlAttachedPropertiesFunc accessibleAttached = nullptr;
 
   // ---- days and time ----
   Qt::DayOfWeek effectiveFirstDay() const {
@@ -597,6 +602,9 @@ struct QuickWeekView::Private {
       if (table == nullptr) return;
       table->setObjectName(QStringLiteral("hebdora_accessibleTable"));
       table->setZ(-1);
+      for (QObject* child : table->children())
+        if (child->inherits("QQuickAccessibleAttached"))
+          accessibleAttached = qmlAttachedPropertiesFunction(table, child->metaObject());
     }
     for (auto& cell : accessibleCells) delete cell.item;
     accessibleCells.clear();
@@ -635,14 +643,20 @@ struct QuickWeekView::Private {
   }
 
   QQuickItem* makeAccessibleCell(const AccessibleCell& cell) {
-    QQuickItem* item = makeAccessible(accessibleEvent, "Cell",
-                                      accessibleDays[static_cast<std::size_t>(cell.column)]);
-    if (item == nullptr) return nullptr;
+    if (accessibleAttached == nullptr) return nullptr;
+    auto* item = new QQuickItem(accessibleDays[static_cast<std::size_t>(cell.column)]);
+    QObject* accessible = qmlAttachedPropertiesObject(item, accessibleAttached, true);
+    if (accessible == nullptr) {
+      delete item;
+      return nullptr;
+    }
     const auto event = static_cast<std::size_t>(cell.event);
     item->setObjectName(QStringLiteral("hebdora_accessibleEvent"));
-    item->setProperty("name", accessibleName(cell.event));
-    item->setProperty("description", QString::fromStdString(events[event].location));
     item->setProperty("row", rows[event]);
+    accessible->setProperty("role", QVariant::fromValue(QAccessible::Cell));
+    accessible->setProperty("name", accessibleName(cell.event));
+    accessible->setProperty("description", QString::fromStdString(events[event].location));
+    accessible->setProperty("focusable", true);
     return item;
   }
 
@@ -680,7 +694,8 @@ struct QuickWeekView::Private {
       cell.item->setSize(QSizeF(rect.size()));
       // Only what is drawn in the part of the day scrolled to is visible.
       cell.item->setVisible(cell.day < 0 || rect.intersects(grid));
-      cell.item->setProperty("current", current);
+      if (QObject* accessible = qmlAttachedPropertiesObject(cell.item, accessibleAttached, false))
+        accessible->setProperty("selected", current);
     }
     if (made) orderAccessibleCells();
   }
