@@ -1,9 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Clock arithmetic on wall-clock and UTC seconds. A zone's offset at an
-// instant comes from libical; reading a wall time as an instant is done here.
+// instant comes from libical, or for a zone of the system's zoneinfo from its
+// file's own transitions; reading a wall time as an instant is done here.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "Internal.h"
 
@@ -54,8 +64,87 @@ Seconds Instant(const icaltimetype& t) {
   return UtcOf(WallSeconds(t), t.zone);
 }
 
+namespace {
+
+// The transitions of a zone's TZif file (RFC 8536, version 2 or later).
+// libical turns such a file into VTIMEZONE rules, and guesses some of them
+// wrong: Asia/Tehran's changes of 2017 to 2020 (on fixed days of the Persian
+// calendar) become a rule that only holds on Saturdays, so most of those
+// years read as having no daylight saving. Up to the file's last transition
+// the offsets are read here instead; after it libical's rules (from the
+// file's closing rule) go on.
+struct Transitions {
+  std::vector<std::int64_t> At;     // UTC seconds, ascending
+  std::vector<std::int32_t> After;  // the offset from each one on
+  std::int32_t Initial = 0;         // the offset before the first
+};
+
+std::int64_t BigEndian(const unsigned char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  if (bytes == 4) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+  return static_cast<std::int64_t>(v);
+}
+
+std::shared_ptr<const Transitions> ReadTzif(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  const auto header = [&](std::size_t at, std::int64_t counts[6]) {
+    if (data.size() < at + 44 || std::memcmp(data.data() + at, "TZif", 4) != 0) return false;
+    for (int i = 0; i < 6; ++i) counts[i] = BigEndian(data.data() + at + 20 + 4 * i, 4);
+    return true;
+  };
+  std::int64_t c[6];  // isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt
+  if (!header(0, c) || data[4] < '2') return nullptr;
+  const std::size_t v1 = 44 + c[3] * 5 + c[4] * 6 + c[5] + c[2] * 8 + c[1] + c[0];
+  if (!header(v1, c) || c[4] < 1) return nullptr;
+  const std::size_t times = v1 + 44, types = times + c[3] * 8, infos = types + c[3];
+  if (data.size() < infos + c[4] * 6) return nullptr;
+  auto t = std::make_shared<Transitions>();
+  const auto offsetOf = [&](std::int64_t type) {
+    return static_cast<std::int32_t>(BigEndian(data.data() + infos + 6 * type, 4));
+  };
+  t->Initial = offsetOf(0);
+  for (std::int64_t i = 0; i < c[3]; ++i) {
+    const std::int64_t type = data[types + i];
+    if (type >= c[4]) return nullptr;
+    t->At.push_back(BigEndian(data.data() + times + 8 * i, 8));
+    t->After.push_back(offsetOf(type));
+  }
+  return t;
+}
+
+// The TZif transitions of a zone libical read from the system's zoneinfo;
+// null for any other zone (a file's own VTIMEZONE is taken as written).
+std::shared_ptr<const Transitions> SystemTransitions(const icaltimezone* zone) {
+  const char* location = icaltimezone_get_location(const_cast<icaltimezone*>(zone));
+  if (location == nullptr) return nullptr;
+  struct System {
+    const icaltimezone* Zone = nullptr;  // libical's zone of that name
+    std::shared_ptr<const Transitions> Read;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, System> known;
+  const std::lock_guard lock(mutex);
+  const auto [it, added] = known.try_emplace(location);
+  if (added) {
+    it->second.Zone = icaltimezone_get_builtin_timezone(location);
+    if (it->second.Zone != nullptr && std::strstr(location, "..") == nullptr)
+      it->second.Read = ReadTzif(std::string(icaltzutil_get_zone_directory()) + "/" + location);
+  }
+  return it->second.Zone == zone ? it->second.Read : nullptr;
+}
+
+}  // namespace
+
 Seconds OffsetAt(Seconds utc, const icaltimezone* zone) {
   if (zone == nullptr || zone == icaltimezone_get_utc_timezone()) return 0;
+  if (const auto t = SystemTransitions(zone);
+      t != nullptr && !t->At.empty() && utc < t->At.back()) {
+    const auto next = std::upper_bound(t->At.begin(), t->At.end(), utc);
+    return next == t->At.begin() ? t->Initial : t->After[next - t->At.begin() - 1];
+  }
   // Zones change by rules of the Gregorian calendar, which repeats itself
   // every 400 years to the weekday; libical works the rules out only up to
   // 2582. A far year reads the offset of the same moment 400 years (or a
