@@ -92,7 +92,12 @@ std::shared_ptr<const Transitions> ReadTzif(const std::string& path) {
                                         std::istreambuf_iterator<char>()};
   const auto header = [&](std::size_t at, std::int64_t counts[6]) {
     if (data.size() < at + 44 || std::memcmp(data.data() + at, "TZif", 4) != 0) return false;
-    for (int i = 0; i < 6; ++i) counts[i] = BigEndian(data.data() + at + 20 + 4 * i, 4);
+    // Counts are 32-bit signed in the file: a negative one (a damaged file)
+    // would wrap the offsets computed from them.
+    for (int i = 0; i < 6; ++i) {
+      counts[i] = BigEndian(data.data() + at + 20 + 4 * i, 4);
+      if (counts[i] < 0) return false;
+    }
     return true;
   };
   std::int64_t c[6];  // isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt
